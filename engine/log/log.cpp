@@ -1,0 +1,83 @@
+#include "engine/log/log.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+namespace engine {
+
+namespace {
+std::shared_ptr<spdlog::sinks::sink> g_Console;
+
+std::shared_ptr<spdlog::logger> MakeLogger() {
+    g_Console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    g_Console->set_level(spdlog::level::info);
+    auto logger = std::make_shared<spdlog::logger>("tether", g_Console);
+    logger->set_level(spdlog::level::trace);
+    logger->set_pattern("[%l] %v");
+    logger->flush_on(spdlog::level::warn);
+    return logger;
+}
+}  // namespace
+
+spdlog::logger& Log() {
+    static std::shared_ptr<spdlog::logger> logger = MakeLogger();
+    return *logger;
+}
+
+void AddLogFile(const std::string& path) {
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
+    sink->set_pattern("[%H:%M:%S.%e] [%l] %v");
+    Log().sinks().push_back(sink);
+    Log().flush_on(spdlog::level::info);
+}
+
+void SetConsoleLogLevel(spdlog::level::level_enum level) {
+    Log();
+    g_Console->set_level(level);
+}
+
+struct LogCapture::Sink final : spdlog::sinks::base_sink<std::mutex> {
+    std::vector<std::string> lines;
+    std::mutex& Mutex() { return mutex_; }
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines.emplace_back(msg.payload.data(), msg.payload.size());
+    }
+    void flush_() override {}
+};
+
+LogCapture::LogCapture() : m_Sink(std::make_shared<Sink>()) { Log().sinks().push_back(m_Sink); }
+
+LogCapture::~LogCapture() {
+    auto& sinks = Log().sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), m_Sink), sinks.end());
+}
+
+std::vector<std::string> LogCapture::Lines() const {
+    std::lock_guard lock(m_Sink->Mutex());
+    return m_Sink->lines;
+}
+
+bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+
+int LogCapture::Count(std::string_view text) const {
+    std::lock_guard lock(m_Sink->Mutex());
+    return static_cast<int>(std::count(m_Sink->lines.begin(), m_Sink->lines.end(), text));
+}
+
+bool LogCapture::ContainsFragment(std::string_view fragment) const {
+    std::lock_guard lock(m_Sink->Mutex());
+    for (auto& l : m_Sink->lines)
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+void LogCapture::Clear() {
+    std::lock_guard lock(m_Sink->Mutex());
+    m_Sink->lines.clear();
+}
+
+}  // namespace engine
