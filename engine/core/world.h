@@ -1,0 +1,264 @@
+#pragma once
+// The world: every object, the frame loop, clocks, scheduled calls, scenes and the engine
+// systems (physics, navigation, animation, audio, rendering) that plug into the frame.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class World;
+
+/// An engine service that takes part in the frame (physics, navigation, animation...).
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    /// Before anything else in a frame (input sampling).
+    virtual void OnFrameBegin(World&) {}
+    /// After FixedUpdate, once per fixed step (the physics step and its callbacks) [s].
+    virtual void OnFixedStep(World&, float /*dt*/) {}
+    /// After Update and the timed sequences (animators advance here) [s].
+    virtual void OnAnimate(World&, float /*dt*/) {}
+    /// After LateUpdate (rendering and interface).
+    virtual void OnRender(World&) {}
+    /// The scene's objects are about to go away.
+    virtual void OnSceneUnloading(World&) {}
+    /// A scene's objects exist and have their fields, before their Awake.
+    virtual void OnSceneLoaded(World&) {}
+    /// A scene's objects have had Awake and OnEnable.
+    virtual void OnSceneStarted(World&) {}
+};
+
+struct SceneInfo {
+    std::string name;
+    std::string path;
+};
+
+/// A scene load requested with LoadSceneAsync; polled once per frame.
+struct AsyncLoad {
+    /// 0 until the scene is ready, 0.9 when ready, 1 once activated.
+    float progress = 0.0f;
+    bool isDone = false;
+    /// While false, the scene stays ready (0.9) and is not activated.
+    bool allowSceneActivation = true;
+};
+
+/// Fills the world with a scene's objects, built under construction, and returns the roots
+/// (installed by the content loader). It throws when the scene cannot be loaded.
+using SceneBuilder = std::function<std::vector<Object*>(World&, const SceneInfo&)>;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world game code is running in (the last one made or made current).
+    static World& Current();
+    static World* CurrentOrNull();
+    void MakeCurrent();
+
+    // --- Clocks and randomness ---
+    GameTime& Time() { return m_Time; }
+    const GameTime& Time() const { return m_Time; }
+    float DeltaTime() const { return m_Time.DeltaTime(); }
+    float TimeScale() const { return m_Time.timeScale; }
+    /// Sets the global time scale (0 freezes scaled time, physics, animation, scheduled calls).
+    void SetTimeScale(float scale) { m_Time.timeScale = scale < 0 ? 0 : scale; }
+    engine::Random& Random() { return m_Random; }
+
+    // --- Frame ---
+    /// Runs one frame of realDeltaTime real seconds (capped by maximumDeltaTime).
+    void Tick(float realDeltaTime);
+    bool QuitRequested() const { return m_QuitRequested; }
+    /// Application quit: the host loop ends after this frame.
+    void Quit() { m_QuitRequested = true; }
+
+    // --- Objects ---
+    /// A new, active, empty object at the root of the active scene.
+    Object* CreateObject(std::string name = "Object");
+    /// A new object built without lifecycle calls until FinishConstruction (for content).
+    Object* CreateObjectUnderConstruction(std::string name, Transform* parent);
+    /// Runs the held-back lifecycle of an object tree built under construction.
+    void FinishConstruction(Object* root);
+    /// Marks a tree as a template: never active, never found, kept across scene loads.
+    void MakeTemplate(Object* root);
+    /// Clones an object tree; references inside it point at the copies.
+    Object* Instantiate(const Object& original, Transform* parent = nullptr);
+    Object* Instantiate(const Object& original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr);
+    /// Destroys an object and its children at the end of the frame (or after delay scaled seconds).
+    void Destroy(Object* object, float delay = 0.0f);
+    /// Removes a component at the end of the frame.
+    void Destroy(Component* component);
+    /// Keeps a root object alive across scene loads.
+    void DontDestroyOnLoad(Object* object);
+
+    /// Every live object (templates included), in creation order.
+    std::vector<Object*> Objects() const;
+    /// Root objects of the scene and persistent roots.
+    std::vector<Object*> RootObjects() const;
+    /// The first active object with this name, or at this slash path from a root.
+    Object* Find(std::string_view nameOrPath) const;
+    /// Like Find, but inactive objects are found too (never templates).
+    Object* FindIncludingInactive(std::string_view path) const;
+    /// The first active object with this tag.
+    Object* FindWithTag(std::string_view tag) const;
+    std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+    /// First component of type T on an object of the loaded scenes.
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (const auto& o : m_Objects)
+            if (o && !o->m_Template && !o->m_Destroyed && (includeInactive || o->m_ActiveInHierarchy))
+                if (T* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const auto& o : m_Objects)
+            if (o && !o->m_Template && !o->m_Destroyed && (includeInactive || o->m_ActiveInHierarchy))
+                for (T* t : o->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+    std::size_t ObjectCount() const { return m_ObjectCount; }
+
+    // --- Systems ---
+    template <class T>
+    T* GetSystem() const {
+        auto it = m_SystemIndex.find(std::type_index(typeid(T)));
+        return it == m_SystemIndex.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    template <class T, class... Args>
+    T& AddSystem(Args&&... args) {
+        auto s = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *s;
+        m_SystemIndex[std::type_index(typeid(T))] = s.get();
+        m_Systems.push_back(std::move(s));
+        return ref;
+    }
+    template <class T>
+    T& GetOrAddSystem() {
+        if (T* s = GetSystem<T>()) return *s;
+        return AddSystem<T>();
+    }
+
+    // --- Scenes ---
+    void SetBuildList(std::vector<SceneInfo> scenes) { m_BuildList = std::move(scenes); }
+    const std::vector<SceneInfo>& BuildList() const { return m_BuildList; }
+    void SetSceneBuilder(SceneBuilder builder) { m_SceneBuilder = std::move(builder); }
+    /// Build index of a scene name; -1 when it is not in the build list.
+    int BuildIndexOf(std::string_view name) const;
+    /// Replaces the scene at the end of this frame.
+    void LoadScene(int buildIndex);
+    void LoadScene(std::string_view name);
+    /// Loads in the background: ready (0.9) at the end of this frame, activated at the end of the next.
+    std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex);
+    std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
+    /// Loads a scene now (start-up and tests); throws what the builder throws.
+    void LoadSceneImmediately(int buildIndex);
+    int ActiveSceneBuildIndex() const { return m_ActiveScene; }
+    const std::string& ActiveSceneName() const { return m_ActiveSceneName; }
+    /// How many scene loads have completed.
+    int SceneLoadCount() const { return m_SceneLoads; }
+
+    // --- Scheduled calls ---
+    void Invoke(Component* component, NameId method, float delay, float repeatRate = -1.0f);
+    void CancelInvoke(const Component* component, NameId method);  // method -1: all of them
+    bool IsInvoking(const Component* component, NameId method) const;
+    int PendingInvokeCount() const;
+
+    Scheduler& Sequences() { return m_Scheduler; }
+
+    /// Faults thrown by component callbacks, logged and survived.
+    int ComponentFaults() const { return m_ComponentFaults; }
+    /// Reports a fault thrown by a component callback (logged once per message, counted).
+    void ReportComponentFault(const Component* component, std::string_view callback, const char* what);
+
+    // Used by Object and Component.
+    void RefreshLive(Component* c);
+    void OnObjectActiveChanged(Object* o);
+
+private:
+    friend class Object;
+    friend class Component;
+
+    struct DispatchList {
+        std::vector<Component*> items;
+        bool iterating = false;
+        bool hasHoles = false;
+    };
+    struct PendingInvoke {
+        Handle<Component> target;
+        NameId method;
+        double due;
+        float repeat;
+        bool dead;
+    };
+    struct DelayedDestroy {
+        Handle<Object> target;
+        double due;
+    };
+    struct PendingLoad {
+        int buildIndex = -1;
+        std::shared_ptr<AsyncLoad> async;
+        bool ready = false;
+    };
+
+    Object* NewObject(std::string name, Transform* parent, bool constructing);
+    void AddToList(int list, Component* c);
+    void RemoveFromList(int list, Component* c);
+    void Compact(int list);
+    template <class Fn>
+    void Dispatch(int list, Fn&& fn);
+    void RunPendingStarts();
+    void RunInvokes();
+    void RunDeferred();
+    void DestroyNow(Object* o);
+    void DestroyComponentNow(Component* c);
+    void ActivateTree(Object* root);
+    void UnloadScene();
+    void DoLoad(int buildIndex);
+    Object* CloneTree(const Object& original, Transform* parent,
+                      std::vector<std::pair<const Object*, Object*>>& objects,
+                      std::vector<std::pair<const Component*, Component*>>& components);
+
+    GameTime m_Time;
+    engine::Random m_Random;
+    Scheduler m_Scheduler{m_Time};
+    std::vector<std::unique_ptr<Object>> m_Objects;
+    std::size_t m_ObjectCount = 0;
+    bool m_ObjectsHaveHoles = false;
+    DispatchList m_Lists[3];
+    std::vector<Component*> m_PendingStart;
+    std::vector<PendingInvoke> m_Invokes;
+    std::vector<DelayedDestroy> m_DelayedDestroys;
+    std::vector<Handle<Object>> m_DestroyQueue;
+    std::vector<Handle<Component>> m_ComponentRemovals;
+    std::vector<std::unique_ptr<WorldSystem>> m_Systems;
+    std::unordered_map<std::type_index, WorldSystem*> m_SystemIndex;
+    std::vector<SceneInfo> m_BuildList;
+    SceneBuilder m_SceneBuilder;
+    std::optional<PendingLoad> m_PendingLoad;
+    int m_ActiveScene = -1;
+    std::string m_ActiveSceneName;
+    int m_SceneLoads = 0;
+    bool m_QuitRequested = false;
+    int m_ComponentFaults = 0;
+    bool m_TearingDown = false;
+    bool m_RunningInvokes = false;
+};
+
+}  // namespace engine
