@@ -153,7 +153,7 @@ Object* World::CloneTree(const Object& original, Transform* parent,
     return copy;
 }
 
-Object* World::Instantiate(const Object& original, Transform* parent) {
+Object* World::CloneUnderConstruction(const Object& original, Transform* parent) {
     std::vector<std::pair<const Object*, Object*>> objects;
     std::vector<std::pair<const Component*, Component*>> components;
     Object* root = CloneTree(original, parent, objects, components);
@@ -165,27 +165,27 @@ Object* World::Instantiate(const Object& original, Transform* parent) {
         auto df = DescribedFields(*dst);
         CopyFields(sf, df, map);
     }
-    if (!parent) root->m_Persistent = false;
+    // A clone of a template is a scene object.
+    auto unmark = [](auto& self, Object* o) -> void {
+        o->m_Template = false;
+        o->m_Persistent = o->Parent() ? o->Parent()->m_Persistent : false;
+        for (Transform* c : o->m_Transform->Children()) self(self, c->GetObject());
+    };
+    unmark(unmark, root);
+    return root;
+}
+
+Object* World::Instantiate(const Object& original, Transform* parent) {
+    Object* root = CloneUnderConstruction(original, parent);
     FinishConstruction(root);
     return root;
 }
 
 Object* World::Instantiate(const Object& original, const Vector3& position, const Quaternion& rotation,
                            Transform* parent) {
-    // Place before activation so Awake and OnEnable see the final placement.
-    std::vector<std::pair<const Object*, Object*>> objects;
-    std::vector<std::pair<const Component*, Component*>> components;
-    Object* root = CloneTree(original, parent, objects, components);
+    // Placed before activation so Awake and OnEnable see the final placement.
+    Object* root = CloneUnderConstruction(original, parent);
     root->m_Transform->SetPositionAndRotation(position, rotation);
-    CloneMap map;
-    for (auto& [a, b] : objects) map.objects[a] = b;
-    for (auto& [a, b] : components) map.components[a] = b;
-    for (auto& [src, dst] : components) {
-        auto sf = DescribedFields(const_cast<Component&>(*src));
-        auto df = DescribedFields(*dst);
-        CopyFields(sf, df, map);
-    }
-    if (!parent) root->m_Persistent = false;
     FinishConstruction(root);
     return root;
 }
@@ -199,6 +199,10 @@ void World::Destroy(Object* object, float delay) {
     if (object->m_DestroyQueued) return;
     object->m_DestroyQueued = true;
     m_DestroyQueue.emplace_back(object);
+}
+
+void World::DestroyImmediate(Object* object) {
+    if (object && !object->m_Destroyed) DestroyNow(object);
 }
 
 void World::Destroy(Component* component) {

@@ -99,8 +99,12 @@ public:
     Object* Instantiate(const Object& original, Transform* parent = nullptr);
     Object* Instantiate(const Object& original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
+    /// Clones without running any lifecycle until FinishConstruction (for content).
+    Object* CloneUnderConstruction(const Object& original, Transform* parent);
     /// Destroys an object and its children at the end of the frame (or after delay scaled seconds).
     void Destroy(Object* object, float delay = 0.0f);
+    /// Destroys at once, with OnDisable and OnDestroy (loaders and tear-down; game code uses Destroy).
+    void DestroyImmediate(Object* object);
     /// Removes a component at the end of the frame.
     void Destroy(Component* component);
     /// Keeps a root object alive across scene loads.

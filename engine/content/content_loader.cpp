@@ -1,0 +1,319 @@
+#include "engine/content/content_loader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/log/log.h"
+
+namespace engine {
+
+namespace {
+std::string Describe(const std::string& file, const std::string& object, const std::string& component,
+                     const std::string& field, const std::string& message) {
+    std::string out = file;
+    if (!object.empty()) out += ": object '" + object + "'";
+    if (!component.empty()) out += ", component '" + component + "'";
+    if (!field.empty()) out += ", field '" + field + "'";
+    return out + ": " + message;
+}
+
+const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
+                                              "scale", "template", "components", "children"};
+}  // namespace
+
+ContentError::ContentError(const std::string& file, const std::string& object, const std::string& component,
+                           const std::string& field, const std::string& message)
+    : std::runtime_error(Describe(file, object, component, field, message)),
+      m_File(file),
+      m_Object(object),
+      m_Component(component),
+      m_Field(field) {}
+
+struct ContentLoader::Pending {
+    Object* object;
+    Component* component;
+    const Json* json;
+    std::string path;
+};
+
+ContentLoader::ContentLoader(std::filesystem::path root) : m_Root(std::move(root)) {}
+
+Json ContentLoader::ReadJson(const std::string& relativePath) const {
+    std::ifstream in(m_Root / relativePath);
+    if (!in) throw ContentError(relativePath, "", "", "", "cannot open the file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return Json::parse(ss.str());
+    } catch (const Json::parse_error& e) {
+        throw ContentError(relativePath, "", "", "", std::string("bad JSON: ") + e.what());
+    }
+}
+
+std::vector<SceneInfo> ContentLoader::LoadBuildList() {
+    const std::string layersFile = "physics/layers.json";
+    if (std::filesystem::exists(m_Root / layersFile)) {
+        Json layers = ReadJson(layersFile);
+        if (!layers.is_object() || !layers.contains("layers") || !layers["layers"].is_array())
+            throw ContentError(layersFile, "", "", "layers", "expected {\"layers\": [names]}");
+        m_Layers.clear();
+        for (const auto& n : layers["layers"]) {
+            if (!n.is_string()) throw ContentError(layersFile, "", "", "layers", "layer names must be text");
+            m_Layers.push_back(n.get<std::string>());
+        }
+        if (m_Layers.size() > 32) throw ContentError(layersFile, "", "", "layers", "at most 32 layers");
+    }
+    const std::string file = "build.json";
+    Json j = ReadJson(file);
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
+        throw ContentError(file, "", "", "scenes", "expected {\"scenes\": [{\"name\", \"path\"}, ...]}");
+    std::vector<SceneInfo> scenes;
+    for (const auto& s : j["scenes"]) {
+        if (!s.is_object() || !s.contains("name") || !s.contains("path") || !s["name"].is_string() ||
+            !s["path"].is_string())
+            throw ContentError(file, "", "", "scenes", "each scene needs a \"name\" and a \"path\"");
+        scenes.push_back({s["name"].get<std::string>(), s["path"].get<std::string>()});
+    }
+    return scenes;
+}
+
+void ContentLoader::Install(World& world) {
+    world.SetBuildList(LoadBuildList());
+    world.SetSceneBuilder([this](World& w, const SceneInfo& info) { return BuildScene(w, info); });
+}
+
+int ContentLoader::LayerIndex(const std::string& name) const {
+    auto it = std::find(m_Layers.begin(), m_Layers.end(), name);
+    return it == m_Layers.end() ? -1 : static_cast<int>(it - m_Layers.begin());
+}
+
+Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* parent, const std::string& file,
+                                   std::vector<Pending>& pending, const std::string& parentPath) {
+    if (!j.is_object()) throw ContentError(file, parentPath, "", "", "an object entry must be a JSON object");
+    std::string name = j.value("name", std::string("Object"));
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
+            throw ContentError(file, path, "", it.key(), "unknown object key");
+
+    auto fail = [&](const std::string& field, const std::string& msg) -> ContentError {
+        return ContentError(file, path, "", field, msg);
+    };
+
+    Object* o = nullptr;
+    bool fromTemplate = false;
+    if (j.contains("template")) {
+        if (!j["template"].is_string()) throw fail("template", "expected a template name");
+        Object* tpl = Template(world, j["template"].get<std::string>());
+        o = world.CloneUnderConstruction(*tpl, parent);
+        if (j.contains("name")) o->SetName(name);
+        else path = parentPath.empty() ? o->Name() : parentPath + "/" + o->Name();
+        fromTemplate = true;
+    } else {
+        o = world.CreateObjectUnderConstruction(name, parent);
+    }
+    try {
+        if (j.contains("tag")) {
+            if (!j["tag"].is_string()) throw fail("tag", "expected text");
+            o->SetTag(j["tag"].get<std::string>());
+        }
+        if (j.contains("layer")) {
+            const Json& l = j["layer"];
+            int layer = -1;
+            if (l.is_string()) layer = LayerIndex(l.get<std::string>());
+            else if (l.is_number_integer()) layer = l.get<int>();
+            if (layer < 0 || layer > 31) throw fail("layer", "unknown layer " + l.dump());
+            o->SetLayer(layer);
+        }
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean()) throw fail("active", "expected true or false");
+            o->SetActive(j["active"].get<bool>());
+        }
+        Transform& t = o->GetTransform();
+        try {
+            if (j.contains("position")) t.SetLocalPosition(detail::Vector3FromJson(j["position"]));
+            if (j.contains("rotation")) t.SetLocalRotation(detail::QuaternionFromJson(j["rotation"]));
+            if (j.contains("scale")) t.SetLocalScale(detail::Vector3FromJson(j["scale"]));
+        } catch (const FieldError& e) {
+            throw fail("position/rotation/scale", e.what());
+        }
+        if (j.contains("components")) {
+            const Json& cs = j["components"];
+            if (!cs.is_array()) throw fail("components", "expected a list");
+            for (const auto& c : cs) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    throw fail("components", "each component needs a \"type\"");
+                std::string typeName = c["type"].get<std::string>();
+                const ComponentType* type = ComponentRegistry::Instance().Find(typeName);
+                if (!type) throw ContentError(file, path, typeName, "", "unknown component type");
+                Component* comp = nullptr;
+                if (typeName == "Transform") comp = &o->GetTransform();
+                else if (fromTemplate) comp = o->GetComponentByTypeName(typeName);
+                if (!comp) {
+                    if (!type->create) throw ContentError(file, path, typeName, "", "this type cannot be added");
+                    comp = o->AddComponent(*type);
+                }
+                if (c.contains("enabled")) {
+                    if (!c["enabled"].is_boolean()) throw ContentError(file, path, typeName, "enabled", "expected true or false");
+                    comp->SetEnabled(c["enabled"].get<bool>());
+                }
+                pending.push_back({o, comp, &c, path});
+            }
+        }
+        if (j.contains("children")) {
+            const Json& ch = j["children"];
+            if (!ch.is_array()) throw fail("children", "expected a list");
+            for (const auto& c : ch) BuildObject(world, c, &o->GetTransform(), file, pending, path);
+        }
+    } catch (...) {
+        if (!parent) world.DestroyImmediate(o);
+        throw;
+    }
+    return o;
+}
+
+namespace {
+class PathResolver final : public LoadContext {
+public:
+    PathResolver(ContentLoader& loader, World& world, const std::vector<Object*>& roots, Object* templateRoot)
+        : m_Loader(loader), m_World(world), m_Roots(roots), m_TemplateRoot(templateRoot) {}
+
+    Object* ResolveObject(const Json& value) override {
+        if (!value.is_string()) detail::TypeMismatch("an object path", value);
+        std::string path = value.get<std::string>();
+        if (path.rfind("template:", 0) == 0) {
+            try {
+                return m_Loader.Template(m_World, path.substr(9));
+            } catch (const ContentError& e) {
+                throw FieldError(std::string("template '") + path.substr(9) + "' failed: " + e.what());
+            }
+        }
+        if (m_TemplateRoot) {
+            if (path == ".") return m_TemplateRoot;
+            if (Transform* t = m_TemplateRoot->GetTransform().Find(path)) return t->GetObject();
+            throw FieldError("no object '" + path + "' in this template");
+        }
+        std::size_t slash = path.find('/');
+        std::string rootName = path.substr(0, slash);
+        for (Object* root : m_Roots) {
+            if (root->Name() != rootName) continue;
+            if (slash == std::string::npos) return root;
+            if (Transform* t = root->GetTransform().Find(path.substr(slash + 1))) return t->GetObject();
+        }
+        throw FieldError("no object '" + path + "' in this scene");
+    }
+
+private:
+    ContentLoader& m_Loader;
+    World& m_World;
+    const std::vector<Object*>& m_Roots;
+    Object* m_TemplateRoot;
+};
+}  // namespace
+
+void ContentLoader::ApplyFields(World& world, std::vector<Pending>& pending, const std::vector<Object*>& roots,
+                                Object* templateRoot, const std::string& file) {
+    PathResolver resolver(*this, world, roots, templateRoot);
+    for (auto& p : pending) {
+        const std::string& typeName = p.component->Type().name;
+        auto fields = DescribedFields(*p.component);
+        for (auto it = p.json->begin(); it != p.json->end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type" || key == "enabled") continue;
+            auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldRef& r) { return r.name == key; });
+            if (f == fields.end()) throw ContentError(file, p.path, typeName, key, "no such field");
+            try {
+                f->ops->fromJson(it.value(), f->value, resolver);
+            } catch (const FieldError& e) {
+                throw ContentError(file, p.path, typeName, key, e.what());
+            }
+        }
+    }
+}
+
+Object* ContentLoader::Template(World& world, const std::string& name) {
+    auto& cache = m_Templates[&world];
+    if (auto it = cache.find(name); it != cache.end() && it->second) return it->second.Get();
+    if (std::find(m_Loading.begin(), m_Loading.end(), name) != m_Loading.end())
+        throw ContentError("templates/" + name + ".json", "", "", "", "template refers to itself");
+    const std::string file = "templates/" + name + ".json";
+    m_Loading.push_back(name);
+    Object* root = nullptr;
+    try {
+        Json j = ReadJson(file);
+        std::vector<Pending> pending;
+        root = BuildObject(world, j, nullptr, file, pending, "");
+        world.MakeTemplate(root);
+        ApplyFields(world, pending, {root}, root, file);
+        world.FinishConstruction(root);
+    } catch (...) {
+        m_Loading.pop_back();
+        if (root) world.DestroyImmediate(root);
+        throw;
+    }
+    m_Loading.pop_back();
+    cache[name] = root;
+    return root;
+}
+
+std::vector<Object*> ContentLoader::BuildScene(World& world, const SceneInfo& scene) {
+    const std::string& file = scene.path;
+    Json j = ReadJson(file);
+    if (!j.is_object()) throw ContentError(file, "", "", "", "a scene file must be a JSON object");
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "objects" && it.key() != "generators" && it.key() != "name")
+            throw ContentError(file, "", "", it.key(), "unknown scene key");
+    std::vector<Object*> roots;
+    std::vector<Pending> pending;
+    try {
+        if (j.contains("objects")) {
+            if (!j["objects"].is_array()) throw ContentError(file, "", "", "objects", "expected a list");
+            for (const auto& o : j["objects"]) roots.push_back(BuildObject(world, o, nullptr, file, pending, ""));
+        }
+        if (j.contains("generators")) {
+            if (!j["generators"].is_array()) throw ContentError(file, "", "", "generators", "expected a list");
+            for (const auto& g : j["generators"]) {
+                if (!g.is_object() || !g.contains("type") || !g["type"].is_string())
+                    throw ContentError(file, "", "", "generators", "each generator needs a \"type\"");
+                std::string type = g["type"].get<std::string>();
+                auto gen = m_Generators.find(type);
+                if (gen == m_Generators.end()) throw ContentError(file, type, "", "", "unknown generator");
+                Object* root = world.CreateObjectUnderConstruction(g.value("name", type), nullptr);
+                roots.push_back(root);
+                try {
+                    gen->second(world, g, &root->GetTransform());
+                } catch (const FieldError& e) {
+                    throw ContentError(file, root->Name(), "", "", e.what());
+                }
+            }
+        }
+        ApplyFields(world, pending, roots, nullptr, file);
+    } catch (...) {
+        for (Object* r : roots) world.DestroyImmediate(r);
+        throw;
+    }
+    return roots;
+}
+
+void ContentLoader::Validate() {
+    auto scenes = LoadBuildList();
+    World* previous = World::CurrentOrNull();
+    World scratch;
+    struct Restore {
+        World* w;
+        ~Restore() {
+            if (w) w->MakeCurrent();
+        }
+    } restore{previous};
+    for (const auto& s : scenes) {
+        auto roots = BuildScene(scratch, s);
+        for (Object* r : roots) scratch.DestroyImmediate(r);
+    }
+    if (std::filesystem::exists(m_Root / "templates"))
+        for (const auto& entry : std::filesystem::directory_iterator(m_Root / "templates"))
+            if (entry.path().extension() == ".json") Template(scratch, entry.path().stem().string());
+    m_Templates.erase(&scratch);
+}
+
+}  // namespace engine

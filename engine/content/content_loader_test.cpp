@@ -1,0 +1,183 @@
+#include "engine/content/content_loader.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/events.h"
+#include "engine/core/test_support/recorder.h"
+
+using namespace engine;
+using engine::testing::Recorder;
+
+namespace {
+class Door : public Component {
+    TETHER_COMPONENT(Door)
+public:
+    float Speed = 1.0f;
+    int Count = 0;
+    bool Locked = false;
+    std::string Label;
+    Vector3 Offset;
+    Handle<Object> Target;
+    Handle<Recorder> Listener;
+    Handle<Object> Spawn;
+    EventList OnOpen;
+    struct Step {
+        std::string State;
+        float Time = 0;
+        void Describe(FieldVisitor& v) {
+            v.Field("State", State);
+            v.Field("Time", Time);
+        }
+    };
+    std::vector<Step> Steps;
+    int Opened = 0;
+    void Open() { ++Opened; }
+    static void DescribeMethods(MethodTable& t) { t.Add("Open", &Door::Open); }
+    void Describe(FieldVisitor& v) override {
+        v.Field("Speed", Speed);
+        v.Field("Count", Count);
+        v.Field("Locked", Locked);
+        v.Field("Label", Label);
+        v.Field("Offset", Offset);
+        v.Field("Target", Target);
+        v.Field("Listener", Listener);
+        v.Field("Spawn", Spawn);
+        v.Field("OnOpen", OnOpen);
+        v.Field("Steps", Steps);
+    }
+};
+
+class ContentFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComponentRegistry::Instance().Register<Door>();
+        ComponentRegistry::Instance().Register<Recorder>();
+        dir = std::filesystem::temp_directory_path() /
+              ("tether_content_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "templates");
+        std::filesystem::create_directories(dir / "physics");
+        Write("physics/layers.json", R"({"layers": ["Default", "TransparentFX", "Ignore Raycast", "Player"]})");
+        Write("build.json", R"({"scenes": [{"name": "Level", "path": "scenes/level.json"}]})");
+        Write("templates/crate.json", R"({"name": "Crate", "layer": "Player",
+            "components": [{"type": "Door", "Speed": 2, "Target": "Lid"}],
+            "children": [{"name": "Lid", "position": [0, 1, 0], "components": [{"type": "Recorder", "Id": "lid"}]}]})");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    std::filesystem::path dir;
+};
+
+const char* kGoodScene = R"({"objects": [
+  {"name": "Hall", "children": [
+    {"name": "Door", "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Door", "Speed": 3.5, "Count": 2, "Locked": true, "Label": "front",
+                     "Offset": [0, 1, 0], "Target": "Hall/Bell", "Listener": "Hall/Bell",
+                     "Spawn": "template:crate",
+                     "OnOpen": [{"target": "Hall/Door", "component": "Door", "method": "Open"}],
+                     "Steps": [{"State": "Die", "Time": 0.5}]}]},
+    {"name": "Bell", "active": false, "components": [{"type": "Recorder", "enabled": false}]}]},
+  {"name": "Box", "template": "crate", "position": [5, 0, 0], "components": [{"type": "Door", "Count": 9}]}
+]})";
+}  // namespace
+
+TEST_F(ContentFixture, LoadsSceneWithReferencesTemplatesAndOverrides) {
+    Write("scenes/level.json", kGoodScene);
+    World world;
+    ContentLoader loader(dir);
+    loader.Install(world);
+    world.LoadSceneImmediately(0);
+    Object* door = world.Find("Hall/Door");
+    ASSERT_NE(door, nullptr);
+    auto* d = door->GetComponent<Door>();
+    EXPECT_FLOAT_EQ(d->Speed, 3.5f);
+    EXPECT_EQ(d->Count, 2);
+    EXPECT_TRUE(d->Locked);
+    EXPECT_EQ(d->Label, "front");
+    EXPECT_EQ(d->Target.Get(), world.FindIncludingInactive("Hall/Bell"));
+    EXPECT_EQ(d->Listener.Get(), world.FindIncludingInactive("Hall/Bell")->GetComponent<Recorder>());
+    EXPECT_FALSE(d->Listener->Enabled());
+    ASSERT_TRUE(d->Spawn);
+    EXPECT_TRUE(d->Spawn->IsTemplate());
+    ASSERT_EQ(d->Steps.size(), 1u);
+    EXPECT_EQ(d->Steps[0].State, "Die");
+    EXPECT_NEAR(door->GetTransform().Forward().x, 1.0f, 1e-4);
+    d->OnOpen.Invoke();
+    EXPECT_EQ(d->Opened, 1);
+
+    Object* box = world.Find("Box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Layer(), 3);
+    auto* bd = box->GetComponent<Door>();
+    EXPECT_EQ(box->GetComponents<Door>().size(), 1u) << "a listed component on a copy sets its fields";
+    EXPECT_EQ(bd->Count, 9);
+    EXPECT_FLOAT_EQ(bd->Speed, 2.0f);
+    EXPECT_EQ(bd->Target.Get(), box->GetTransform().Find("Lid")->GetObject()) << "template references point inside the copy";
+
+    // Cloning the template at run time works the same way.
+    Object* spawned = world.Instantiate(*d->Spawn, {0, 0, 9}, Quaternion::Identity());
+    EXPECT_EQ(spawned->GetComponent<Door>()->Target.Get(), spawned->GetTransform().Find("Lid")->GetObject());
+}
+
+TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::string expectObject, expectComponent, expectField, expectText;
+    };
+    const Case cases[] = {
+        {"bad json", R"({"objects": [ {"name": "A", )", "", "", "", "bad JSON"},
+        {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A", "Nope", "",
+         "unknown component"},
+        {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Door", "Sped": 1}]}]}]})",
+         "A/B", "Door", "Sped", "no such field"},
+        {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Count": "two"}]}]})", "A", "Door",
+         "Count", "expected an integer"},
+        {"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Target": "A/Ghost"}]}]})",
+         "A", "Door", "Target", "no object 'A/Ghost'"},
+        {"missing component on target", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Listener": "A"}]}]})",
+         "A", "Door", "Listener", "has no Recorder"},
+        {"bad event method", R"({"objects": [{"name": "A", "components": [{"type": "Door", "OnOpen": [{"target": "A", "component": "Door", "method": "Slam"}]}]}]})",
+         "A", "Door", "OnOpen", "no method 'Slam'"},
+        {"unknown layer", R"({"objects": [{"name": "A", "layer": "Water"}]})", "A", "", "layer", "unknown layer"},
+        {"bad template", R"({"objects": [{"name": "A", "template": "missing"}]})", "", "", "", "cannot open"},
+    };
+    for (const auto& c : cases) {
+        Write("scenes/level.json", c.scene);
+        World world;
+        ContentLoader loader(dir);
+        loader.Install(world);
+        try {
+            world.LoadSceneImmediately(0);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const ContentError& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find(".json"), std::string::npos) << c.name << ": " << what;
+            EXPECT_EQ(e.ObjectPath(), c.expectObject) << c.name << ": " << what;
+            EXPECT_EQ(e.ComponentName(), c.expectComponent) << c.name << ": " << what;
+            EXPECT_EQ(e.FieldName(), c.expectField) << c.name << ": " << what;
+            EXPECT_NE(what.find(c.expectText), std::string::npos) << c.name << ": " << what;
+        }
+        EXPECT_EQ(world.FindIncludingInactive("A"), nullptr) << c.name << ": half-loaded";
+        EXPECT_TRUE(world.RootObjects().empty()) << c.name;
+    }
+}
+
+TEST_F(ContentFixture, GeneratorsBuildFromParameters) {
+    Write("scenes/level.json", R"({"generators": [{"type": "Row", "count": 3}]})");
+    World world;
+    ContentLoader loader(dir);
+    loader.AddGenerator("Row", [](World& w, const Json& params, Transform* root) {
+        int n = params.at("count").get<int>();
+        for (int i = 0; i < n; ++i) w.CreateObjectUnderConstruction("Post" + std::to_string(i), root);
+    });
+    loader.Install(world);
+    world.LoadSceneImmediately(0);
+    ASSERT_NE(world.Find("Row"), nullptr);
+    EXPECT_EQ(world.Find("Row")->GetTransform().ChildCount(), 3);
+    EXPECT_NE(world.Find("Row/Post2"), nullptr);
+}
