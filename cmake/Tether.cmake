@@ -1,6 +1,8 @@
 # One library target per folder: sources are the folder's *.cpp, tests are its *_test.cpp,
 # built into one test executable per folder.
-set(TETHER_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+set(TETHER_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers
+  # GCC 12 reports false positives for std::string at -O3 (GCC bug 105329)
+  -Wno-restrict)
 
 function(tether_warnings target)
   target_compile_options(${target} PRIVATE ${TETHER_WARNINGS})
