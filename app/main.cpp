@@ -1,0 +1,125 @@
+// tether: the game's executable.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <limits>
+
+#include "app/command_line.h"
+#include "app/session.h"
+#include "engine/input/input_error.h"
+#include "engine/log/log.h"
+#include "engine/storage/database.h"
+#include "engine/storage/prefs_store.h"
+
+namespace {
+
+int RunPrefs(const tether::Options& o) {
+    engine::Database db(tether::FindDataDir(o.dataDir));
+    engine::PrefsStore prefs(db);
+    const auto& a = o.prefsArgs;
+    if (a[0] == "list") {
+        for (const auto& e : prefs.Entries()) std::cout << e.Key << " " << e.Value << "\n";
+        return 0;
+    }
+    if (a[0] == "get") {
+        if (!prefs.HasKey(a[1])) {
+            std::cerr << "tether: " << a[1] << " is not set\n";
+            return 1;
+        }
+        std::cout << prefs.GetInt(a[1]) << "\n";
+        return 0;
+    }
+    long long v = 0;
+    std::size_t used = 0;
+    try {
+        v = std::stoll(a[2], &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != a[2].size() || v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max()) {
+        std::cerr << "tether: prefs values are 32-bit whole numbers, got '" << a[2] << "'\n";
+        return 2;
+    }
+    prefs.SetInt(a[1], static_cast<std::int32_t>(v));
+    return 0;
+}
+
+int RunHeadless(const tether::Options& o, const char* argv0) {
+    tether::SessionSettings s;
+    s.contentDir = tether::FindContentDir(o.contentDir, argv0);
+    s.dataDir = tether::FindDataDir(o.dataDir);
+    s.seed = o.seed;
+    s.scene = o.scene;
+    s.inputFile = o.input;
+    s.headless = true;
+    tether::Session session(s);
+    const float dt = static_cast<float>(o.frameTime);
+    // Without --seconds or --frames a headless run stops when its timeline ends, or after 30 s.
+    double limit = o.seconds ? *o.seconds : (o.frames ? 1e18 : 30.0);
+    if (!o.seconds && !o.frames && session.Input().Timeline())
+        limit = session.Input().Timeline()->Timeline().EndTime() + 0.5;
+    while (!session.QuitRequested()) {
+        if (o.frames && session.Frames() >= *o.frames) break;
+        if (session.Elapsed() + 1e-9 >= limit) break;
+        session.Tick(dt);
+    }
+    if (o.report) {
+        std::ofstream out(*o.report);
+        if (!out) throw std::runtime_error("cannot write the report " + *o.report);
+        out << session.Report().dump(2) << "\n";
+    }
+    std::cout << session.Summary() << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tether::Options o;
+    try {
+        o = tether::ParseCommandLine(argc, argv);
+    } catch (const tether::UsageError& e) {
+        std::cerr << "tether: " << e.message << " (see tether --help)\n";
+        return 2;
+    }
+    if (o.help) {
+        std::cout << tether::UsageText();
+        return 0;
+    }
+    engine::SetConsoleLogLevel(o.verbose ? spdlog::level::debug : spdlog::level::warn);
+    try {
+        if (o.log) engine::AddLogFile(*o.log);
+        if (o.prefs) return RunPrefs(o);
+        if (o.validate) {
+            engine::ContentLoader loader(tether::FindContentDir(o.contentDir, argv[0]));
+            tether::SessionSettings s;
+            (void)s;
+            loader.Validate();
+            std::cout << "tether: content is valid\n";
+            return 0;
+        }
+        if (o.screenshot) {
+            std::cerr << "tether: screenshots need the renderer, which this build does not have yet\n";
+            return 2;
+        }
+        if (!o.headless) {
+            std::cerr << "tether: the windowed game is not built yet; use --headless\n";
+            return 2;
+        }
+        return RunHeadless(o, argv[0]);
+    } catch (const engine::ContentError& e) {
+        std::cerr << "tether: content error: " << e.what() << "\n";
+        return 2;
+    } catch (const engine::InputError& e) {
+        std::cerr << "tether: input error: " << e.what() << "\n";
+        return 2;
+    } catch (const engine::StorageError& e) {
+        std::cerr << "tether: storage error: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "tether: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,147 @@
+#include "app/session.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/input/input_bindings.h"
+#include "engine/input/input_timeline.h"
+#include "engine/log/log.h"
+#include "game/setup.h"
+
+namespace tether {
+
+namespace fs = std::filesystem;
+
+fs::path FindContentDir(const std::optional<std::string>& option, const char* argv0) {
+    if (option) return *option;
+    if (const char* env = std::getenv("TETHER_CONTENT"); env && *env) return env;
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec && argv0) exe = fs::absolute(argv0, ec);
+    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        if (fs::exists(dir / "content" / "build.json")) return dir / "content";
+        if (dir == dir.root_path()) break;
+    }
+#ifdef TETHER_SOURCE_DIR
+    return fs::path(TETHER_SOURCE_DIR) / "content";
+#else
+    return "content";
+#endif
+}
+
+fs::path FindDataDir(const std::optional<std::string>& option) {
+    if (option) return *option;
+    if (const char* env = std::getenv("TETHER_DATA_DIR"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "tether";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / "tether";
+    return "tether-data";
+}
+
+Session::Session(const SessionSettings& settings)
+    : m_World(std::make_unique<engine::World>()), m_Content(settings.contentDir) {
+    m_World->MakeCurrent();
+    m_Seed = settings.seed ? *settings.seed
+                           : static_cast<unsigned long long>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count());
+    m_World->Random().SetSeed(m_Seed);
+
+    m_Storage = &m_World->AddSystem<engine::StorageSystem>(settings.dataDir);
+    engine::InputBindings bindings = engine::InputBindings::Load((settings.contentDir / "input" / "bindings.json").string());
+    m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
+    m_Report = &m_World->AddSystem<engine::ReportSystem>();
+
+    m_Report->Add("scene", [](engine::World& w) {
+        return engine::Json{{"index", w.ActiveSceneBuildIndex()}, {"name", w.ActiveSceneName()}};
+    });
+    m_Report->Add("timeScale", [](engine::World& w) { return w.TimeScale(); });
+    m_Report->Add("frames", [](engine::World& w) { return w.Time().frameCount; });
+    m_Report->Add("unscaledTime", [](engine::World& w) { return w.Time().unscaledTime; });
+    m_Report->Add("time", [](engine::World& w) { return w.Time().time; });
+    m_Report->Add("seed", [this](engine::World&) { return m_Seed; });
+    m_Report->Add("objects", [](engine::World& w) { return w.ObjectCount(); });
+    m_Report->Add("componentFaults", [](engine::World& w) { return w.ComponentFaults(); });
+    m_Report->Add("prefs", [this](engine::World&) {
+        engine::Json p = engine::Json::object();
+        for (const auto& e : m_Storage->Prefs().Entries()) p[e.Key] = e.Value;
+        return p;
+    });
+    m_Report->Add("analytics", [this](engine::World&) {
+        engine::Json a = engine::Json::array();
+        for (const auto& e : m_Storage->Analytics().Events()) a.push_back(e.Name);
+        return a;
+    });
+
+    game::Install(*m_World, m_Content);
+    m_Content.Install(*m_World);
+
+    if (settings.inputFile) InstallTimeline(*settings.inputFile);
+
+    int sceneIndex = 0;
+    if (settings.scene) {
+        const std::string& s = *settings.scene;
+        bool numeric = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+        sceneIndex = numeric ? std::stoi(s) : m_World->BuildIndexOf(s);
+        if (sceneIndex < 0 || sceneIndex >= static_cast<int>(m_World->BuildList().size()))
+            throw engine::ContentError("build.json", "", "", "scenes", "no scene '" + s + "' in the build list");
+    }
+    engine::Log().info("seed {}", m_Seed);
+    m_World->LoadSceneImmediately(sceneIndex);
+}
+
+Session::~Session() { m_World->MakeCurrent(); }
+
+void Session::InstallTimeline(const std::string& file) {
+    auto& player = m_Input->PlayTimeline(engine::InputTimeline::Load(file));
+    player.OnClick = [this](const engine::TimelineEvent& e) {
+        bool done = ClickHandler && ClickHandler(e.Path, e.Label);
+        if (!done && !e.Path.empty()) {
+            if (engine::Object* o = m_World->Find(e.Path)) {
+                o->SendMessage("Click");
+                done = true;
+            }
+        }
+        if (!done)
+            engine::Log().warn("timeline: nothing to click at {} '{}'", e.Path.empty() ? "label" : "path",
+                               e.Path.empty() ? e.Label : e.Path);
+    };
+    player.OnPlace = [this](const engine::TimelineEvent& e) {
+        engine::Object* o = m_World->FindIncludingInactive(e.Path);
+        if (!o) {
+            engine::Log().warn("timeline: no object '{}' to place", e.Path);
+            return;
+        }
+        o->GetTransform().SetPosition(e.Position);
+        if (e.Rotation) o->GetTransform().SetRotation(*e.Rotation);
+        o->SendMessage("OnPlaced");
+    };
+    player.OnCamera = [this](const engine::TimelineEvent& e) {
+        if (CameraHandler) CameraHandler(e.Yaw, e.Pitch, e.Relative);
+        else engine::Log().warn("timeline: no camera to turn");
+    };
+    player.OnQuit = [this](const engine::TimelineEvent&) { m_World->Quit(); };
+}
+
+void Session::Tick(float dt) {
+    m_World->MakeCurrent();
+    float capped = std::min(dt, m_World->Time().maximumDeltaTime);
+    m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped);
+    m_World->Tick(dt);
+}
+
+bool Session::QuitRequested() const { return m_World->QuitRequested(); }
+
+engine::Json Session::Report() { return m_Report->Build(*m_World); }
+
+std::string Session::Summary() {
+    std::ostringstream s;
+    s.setf(std::ios::fixed);
+    s.precision(2);
+    s << "tether: " << Frames() << " frames, " << Elapsed() << " s, scene " << m_World->ActiveSceneBuildIndex()
+      << " '" << m_World->ActiveSceneName() << "', time scale " << m_World->TimeScale() << ", "
+      << m_World->ObjectCount() << " objects";
+    if (m_World->ComponentFaults() > 0) s << ", " << m_World->ComponentFaults() << " component faults";
+    return s.str();
+}
+
+}  // namespace tether

@@ -1,0 +1,92 @@
+// The executable from outside: exit codes, the report and the prefs command.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+    int exit;
+    std::string out;
+};
+
+Result RunTether(const std::string& args) {
+    std::string cmd = std::string(TETHER_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tether_cli_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string D() const { return dir.string(); }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(Cli, HeadlessRunWritesReport) {
+    Result r = RunTether("--headless --seconds 2 --seed 7 --data-dir " + D() + " --report " + D() + "/r.json");
+    ASSERT_EQ(r.exit, 0) << r.out;
+    EXPECT_NE(r.out.find("120 frames"), std::string::npos) << r.out;
+    std::ifstream in(dir / "r.json");
+    nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["scene"]["index"], 0);
+    EXPECT_EQ(report["timeScale"], 1.0);
+    EXPECT_EQ(report["seed"], 7);
+    EXPECT_TRUE(report["prefs"].is_object());
+}
+
+TEST_F(Cli, PrefsSetThenGetInAnotherProcess) {
+    EXPECT_EQ(RunTether("prefs set TotalCoins 5 --data-dir " + D()).exit, 0);
+    Result get = RunTether("prefs get TotalCoins --data-dir " + D());
+    EXPECT_EQ(get.exit, 0);
+    EXPECT_EQ(get.out, "5\n");
+    EXPECT_EQ(RunTether("prefs set TotalCoins -2147483648 --data-dir " + D()).exit, 0);
+    EXPECT_EQ(RunTether("prefs get TotalCoins --data-dir " + D()).out, "-2147483648\n");
+    EXPECT_EQ(RunTether("prefs set TotalCoins 2147483648 --data-dir " + D()).exit, 2) << "out of 32-bit range";
+    EXPECT_EQ(RunTether("prefs set TotalCoins five --data-dir " + D()).exit, 2);
+    EXPECT_EQ(RunTether("prefs get Missing --data-dir " + D()).exit, 1);
+    Result list = RunTether("prefs list --data-dir " + D());
+    EXPECT_EQ(list.out, "TotalCoins -2147483648\n");
+    // The headless report sees saved progress.
+    ASSERT_EQ(RunTether("--headless --frames 1 --data-dir " + D() + " --report " + D() + "/r.json").exit, 0);
+    std::ifstream in(dir / "r.json");
+    EXPECT_EQ(nlohmann::json::parse(in)["prefs"]["TotalCoins"], -2147483648LL);
+}
+
+TEST_F(Cli, FaultsExitTwoWithOneLine) {
+    // A copy of the content with one broken scene.
+    fs::path content = dir / "content";
+    fs::copy(fs::path(TETHER_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+    std::ofstream(content / "scenes" / "loading.json") << R"({"objects": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})";
+    Result r = RunTether("--headless --frames 1 --content " + content.string() + " --data-dir " + D());
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_NE(r.out.find("scenes/loading.json: object 'A', component 'NoSuchThing'"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+
+    EXPECT_EQ(RunTether("--bogus").exit, 2);
+    EXPECT_EQ(RunTether("--headless --scene 99 --data-dir " + D()).exit, 2);
+    Result help = RunTether("--help");
+    EXPECT_EQ(help.exit, 0);
+    for (const char* opt : {"--headless", "--seconds", "--scene", "--input", "--seed", "--data-dir", "--frames",
+                            "--frame-time", "--report", "--log", "--screenshot", "--at", "--content", "prefs"})
+        EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+}

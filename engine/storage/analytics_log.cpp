@@ -1,0 +1,48 @@
+#include "engine/storage/analytics_log.h"
+
+#include <chrono>
+
+#include "engine/log/log.h"
+#include "engine/storage/database_impl.h"
+
+namespace engine {
+
+AnalyticsLog::AnalyticsLog(Database& db) : m_Db(db) {}
+
+void AnalyticsLog::LogEvent(std::string_view name, double time) {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    LogEvent(name, time, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void AnalyticsLog::LogEvent(std::string_view name, double time, std::int64_t wallTimeMs) {
+    Query q(m_Db.Internals(), "INSERT INTO analytics(name, wall_ms, time) VALUES(?1, ?2, ?3)");
+    q.Bind(1, name).Bind(2, wallTimeMs).Bind(3, time).Step("logging an analytics event");
+    Log().debug("Analytics event {} at {:.3f} s", name, time);
+}
+
+std::vector<AnalyticsEvent> AnalyticsLog::Events(std::int64_t afterSequence) const {
+    std::vector<AnalyticsEvent> events;
+    Query q(m_Db.Internals(), "SELECT seq, name, wall_ms, time FROM analytics WHERE seq > ?1 ORDER BY seq");
+    q.Bind(1, afterSequence);
+    while (q.Step("reading analytics events")) events.push_back({q.Int64(0), q.Text(1), q.Int64(2), q.Double(3)});
+    return events;
+}
+
+int AnalyticsLog::Count(std::string_view name) const {
+    Query q(m_Db.Internals(), "SELECT COUNT(*) FROM analytics WHERE name = ?1");
+    q.Bind(1, name).Step("counting analytics events");
+    return static_cast<int>(q.Int64(0));
+}
+
+int AnalyticsLog::TotalCount() const {
+    Query q(m_Db.Internals(), "SELECT COUNT(*) FROM analytics");
+    q.Step("counting analytics events");
+    return static_cast<int>(q.Int64(0));
+}
+
+void AnalyticsLog::Clear() {
+    Query q(m_Db.Internals(), "DELETE FROM analytics");
+    q.Step("clearing analytics events");
+}
+
+}  // namespace engine
