@@ -7,6 +7,7 @@
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_timeline.h"
 #include "engine/log/log.h"
+#include "engine/ui/ui_system.h"
 #include "game/setup.h"
 
 namespace tether {
@@ -50,6 +51,12 @@ Session::Session(const SessionSettings& settings)
     engine::InputBindings bindings = engine::InputBindings::Load((settings.contentDir / "input" / "bindings.json").string());
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
     m_Report = &m_World->AddSystem<engine::ReportSystem>();
+    auto& ui = m_World->AddSystem<engine::UISystem>();
+    engine::RegisterUiComponents();
+    ClickHandler = [this, &ui](const std::string& path, const std::string& label) {
+        return ui.Click(*m_World, path, label);
+    };
+    m_Report->Add("panels", [&ui](engine::World& w) { return ui.ActivePanels(w); });
 
     m_Report->Add("scene", [](engine::World& w) {
         return engine::Json{{"index", w.ActiveSceneBuildIndex()}, {"name", w.ActiveSceneName()}};
@@ -95,15 +102,9 @@ void Session::InstallTimeline(const std::string& file) {
     auto& player = m_Input->PlayTimeline(engine::InputTimeline::Load(file));
     player.OnClick = [this](const engine::TimelineEvent& e) {
         bool done = ClickHandler && ClickHandler(e.Path, e.Label);
-        if (!done && !e.Path.empty()) {
-            if (engine::Object* o = m_World->Find(e.Path)) {
-                o->SendMessage("Click");
-                done = true;
-            }
-        }
         if (!done)
-            engine::Log().warn("timeline: nothing to click at {} '{}'", e.Path.empty() ? "label" : "path",
-                               e.Path.empty() ? e.Label : e.Path);
+            engine::Log().warn("timeline: nothing to click at {} '{}' (missing, hidden or not interactable)",
+                               e.Path.empty() ? "label" : "path", e.Path.empty() ? e.Label : e.Path);
     };
     player.OnPlace = [this](const engine::TimelineEvent& e) {
         engine::Object* o = m_World->FindIncludingInactive(e.Path);

@@ -22,6 +22,11 @@ std::vector<float> Numbers(const Json& j, std::size_t minCount, std::size_t maxC
 }
 }  // namespace
 
+Vector2 detail::Vector2FromJson(const Json& j) {
+    auto n = Numbers(j, 2, 2, "a list of 2 numbers [x, y]");
+    return {n[0], n[1]};
+}
+
 Vector3 detail::Vector3FromJson(const Json& j) {
     auto n = Numbers(j, 3, 3, "a list of 3 numbers [x, y, z]");
     return {n[0], n[1], n[2]};

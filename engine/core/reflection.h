@@ -51,7 +51,7 @@ public:
     virtual Json Reference(const Object* target) const = 0;
 };
 
-enum class FieldKind { Bool, Int, Float, String, Vector3, Quaternion, Color, Enum, ObjectRef, ComponentRef, List, Record, Event };
+enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Quaternion, Color, Enum, ObjectRef, ComponentRef, List, Record, Event };
 
 struct FieldOps {
     FieldKind kind;
@@ -123,6 +123,7 @@ struct IsHandle<Handle<T>> : std::true_type {
 };
 
 [[noreturn]] void TypeMismatch(const char* expected, const Json& got);
+Vector2 Vector2FromJson(const Json& j);
 Vector3 Vector3FromJson(const Json& j);
 Quaternion QuaternionFromJson(const Json& j);
 Color ColorFromJson(const Json& j);
@@ -138,6 +139,7 @@ constexpr FieldKind KindOf() {
     else if constexpr (std::is_integral_v<T>) return FieldKind::Int;
     else if constexpr (std::is_floating_point_v<T>) return FieldKind::Float;
     else if constexpr (std::is_same_v<T, std::string>) return FieldKind::String;
+    else if constexpr (std::is_same_v<T, Vector2>) return FieldKind::Vector2;
     else if constexpr (std::is_same_v<T, Vector3>) return FieldKind::Vector3;
     else if constexpr (std::is_same_v<T, Quaternion>) return FieldKind::Quaternion;
     else if constexpr (std::is_same_v<T, Color>) return FieldKind::Color;
@@ -178,6 +180,8 @@ const FieldOps& FieldOpsFor() {
             } else if constexpr (std::is_same_v<T, std::string>) {
                 if (!j.is_string()) TypeMismatch("a string", j);
                 v = j.get<std::string>();
+            } else if constexpr (std::is_same_v<T, Vector2>) {
+                v = Vector2FromJson(j);
             } else if constexpr (std::is_same_v<T, Vector3>) {
                 v = Vector3FromJson(j);
             } else if constexpr (std::is_same_v<T, Quaternion>) {
@@ -219,6 +223,8 @@ const FieldOps& FieldOpsFor() {
                 return static_cast<std::int64_t>(v);
             } else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
                 return v;
+            } else if constexpr (std::is_same_v<T, Vector2>) {
+                return Json::array({v.x, v.y});
             } else if constexpr (std::is_same_v<T, Vector3>) {
                 return Json::array({v.x, v.y, v.z});
             } else if constexpr (std::is_same_v<T, Quaternion>) {

@@ -19,6 +19,11 @@ struct Vector2 {
     constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
+    constexpr Vector2 operator-() const { return {-x, -y}; }
+    constexpr Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
+    static constexpr Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+    float SqrMagnitude() const { return x * x + y * y; }
+    Vector2 Normalized() const { float m = Magnitude(); return m > kEpsilon ? *this / m : Vector2{}; }
     constexpr bool operator==(const Vector2&) const = default;
     float Magnitude() const { return std::sqrt(x * x + y * y); }
 };

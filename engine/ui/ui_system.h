@@ -1,0 +1,44 @@
+#pragma once
+// Draws every canvas with Dear ImGui's draw lists and turns pointer input into button clicks,
+// joystick drags and held action buttons. Headless, it still answers clicks by path or label.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/ui_components.h"
+
+namespace engine {
+
+class UISystem final : public WorldSystem {
+public:
+    /// Size of the screen the interface is laid out on [px]; headless runs keep 1280 x 720.
+    void SetScreenSize(float width, float height) {
+        m_Width = width;
+        m_Height = height;
+    }
+    float ScreenWidth() const { return m_Width; }
+    float ScreenHeight() const { return m_Height; }
+
+    /// Clicks the button at path, or the first shown button whose label is label; true when one fired.
+    bool Click(World& world, const std::string& path, const std::string& label);
+    /// Shown buttons, top-most first.
+    std::vector<Button*> ShownButtons(World& world) const;
+    /// Paths of the active objects directly below a canvas (the panels on screen).
+    std::vector<std::string> ActivePanels(World& world) const;
+
+    /// Draws the interface and handles the pointer; call inside an ImGui frame.
+    void Draw(World& world);
+    /// True when the pointer is over an interface element this frame (the game should not aim).
+    bool PointerOverInterface() const { return m_PointerOver; }
+
+private:
+    std::vector<Canvas*> SortedCanvases(World& world) const;
+    float m_Width = 1280, m_Height = 720;
+    Handle<Button> m_Pressed;
+    Handle<Joystick> m_Dragged;
+    Handle<TouchButton> m_Held;
+    bool m_PointerOver = false;
+};
+
+}  // namespace engine
