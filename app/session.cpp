@@ -7,6 +7,8 @@
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_timeline.h"
 #include "engine/log/log.h"
+#include "engine/animation/animator.h"
+#include "engine/audio/audio_source.h"
 #include "engine/ui/ui_system.h"
 #include "game/setup.h"
 
@@ -39,6 +41,13 @@ fs::path FindDataDir(const std::optional<std::string>& option) {
     return "tether-data";
 }
 
+void RegisterEngineComponents() {
+    engine::RegisterUiComponents();
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<engine::Animator>();
+    r.Register<engine::AudioSource>();
+}
+
 Session::Session(const SessionSettings& settings)
     : m_World(std::make_unique<engine::World>()), m_Content(settings.contentDir) {
     m_World->MakeCurrent();
@@ -52,7 +61,12 @@ Session::Session(const SessionSettings& settings)
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
     m_Report = &m_World->AddSystem<engine::ReportSystem>();
     auto& ui = m_World->AddSystem<engine::UISystem>();
-    engine::RegisterUiComponents();
+    m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
+    engine::AudioSystemOptions audio;
+    audio.Silent = settings.headless;
+    audio.ClipDirectory = (settings.contentDir / "sounds").string();
+    m_World->AddSystem<engine::AudioModule>(audio);
+    RegisterEngineComponents();
     ClickHandler = [this, &ui](const std::string& path, const std::string& label) {
         return ui.Click(*m_World, path, label);
     };

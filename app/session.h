@@ -69,6 +69,9 @@ private:
     unsigned long long m_Seed = 0;
 };
 
+/// Makes every engine component type known to content.
+void RegisterEngineComponents();
+
 /// Default folders: --content, $TETHER_CONTENT, content/ beside or above the executable, the source tree.
 std::filesystem::path FindContentDir(const std::optional<std::string>& option, const char* argv0);
 /// Default data folder: --data-dir, $TETHER_DATA_DIR, $XDG_DATA_HOME/tether, ~/.local/share/tether.

@@ -2,9 +2,27 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/core/world.h"
+#include "game/level/game_manager.h"
+#include "game/level/level_intro.h"
+#include "game/level/objectives_handler.h"
+#include "kit/character/kit_hooks.h"
+#include "kit/character/player_controller.h"
 
 namespace game {
 
-void Install(engine::World& /*world*/, engine::ContentLoader& /*content*/) {}
+void Install(engine::World& /*world*/, engine::ContentLoader& /*content*/) {
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<kit::PlayerController>();
+    r.Register<GameManager>();
+    r.Register<ObjectivesHandler>();
+    r.Register<LevelIntro>();
+
+    kit::Hooks::HeroDied = [](engine::Object&) {
+        if (GameManager* gm = GameManager::instance.Get()) gm->OnFailAfter(3);
+    };
+    kit::Hooks::AIKilled = [](engine::Object&) {
+        if (ObjectivesHandler* h = ObjectivesHandler::instance.Get()) h->EnemyKilled();
+    };
+}
 
 }  // namespace game

@@ -29,6 +29,7 @@ enum CallbackMask : std::uint32_t {
     kCallsUpdate = 1u << 0,
     kCallsFixedUpdate = 1u << 1,
     kCallsLateUpdate = 1u << 2,
+    kTakesRootMotion = 1u << 3,
 };
 
 /// Run-time description of a component type: its name, how to make one, what it overrides
@@ -99,6 +100,8 @@ public:
     /// Enabled and on an object active in the hierarchy.
     bool IsActiveAndEnabled() const { return m_Live; }
     bool IsDestroyed() const { return m_Destroyed; }
+    /// The callbacks this component's type overrides (CallbackMask bits).
+    std::uint32_t Callbacks() const { return m_Callbacks; }
 
     // Convenience lookups on the same object.
     template <class T>
@@ -164,6 +167,8 @@ const ComponentType& TypeOf() {
             t.callbacks |= kCallsFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
             t.callbacks |= kCallsLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::OnAnimatorMove), void (Component::*)()>)
+            t.callbacks |= kTakesRootMotion;
         if constexpr (detail::HasMethods<T>) T::DescribeMethods(t.methods);
         return t;
     }();

@@ -1,0 +1,84 @@
+#pragma once
+// Sound on objects: a clip named in content, the audio source component, and the world system
+// that owns the mixer and keeps spatial sources where their objects are.
+
+#include <memory>
+#include <string>
+
+#include "engine/audio/audio_system.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+/// A clip set in content by name (content/sounds/NAME.wav); empty when no clip is set.
+struct AudioClipRef {
+    std::string Name;
+    explicit operator bool() const { return !Name.empty(); }
+    bool operator==(const AudioClipRef&) const = default;
+};
+
+template <>
+const FieldOps& FieldOpsFor<AudioClipRef>();
+
+class AudioSource final : public Component {
+    TETHER_COMPONENT(AudioSource)
+public:
+    AudioClipRef Clip;
+    /// [0..1]
+    float Volume = 1.0f;
+    /// [x, > 0]
+    float Pitch = 1.0f;
+    bool Loop = false;
+    bool PlayOnAwake = false;
+    /// Heard from the object's place (true) or in both ears alike.
+    bool Spatial = false;
+    /// Full volume up to MinDistance, silent from MaxDistance [m].
+    float MinDistance = 2.0f;
+    float MaxDistance = 60.0f;
+    void Describe(FieldVisitor& v) override {
+        v.Field("Clip", Clip);
+        v.Field("Volume", Volume);
+        v.Field("Pitch", Pitch);
+        v.Field("Loop", Loop);
+        v.Field("PlayOnAwake", PlayOnAwake);
+        v.Field("Spatial", Spatial);
+        v.Field("MinDistance", MinDistance);
+        v.Field("MaxDistance", MaxDistance);
+    }
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return m_Source.IsPlaying(); }
+    /// Plays clip once at volumeScale × Volume, over whatever already plays; an empty clip is skipped.
+    void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);
+    /// Plays clip once at a point of the world (no source needed).
+    static void PlayClipAtPoint(World& world, const AudioClipRef& clip, const Vector3& position, float volume = 1.0f);
+
+private:
+    friend class AudioModule;
+    void Apply();
+    SoundSource m_Source;
+    int m_ModuleIndex = -1;
+};
+
+class AudioModule final : public WorldSystem {
+public:
+    explicit AudioModule(const AudioSystemOptions& options) : m_System(options) {}
+    AudioSystem& System() { return m_System; }
+    /// The clip of a reference; null (with one warning per name) when it is missing.
+    std::shared_ptr<const AudioClip> Resolve(const AudioClipRef& ref);
+    /// Where the ears are (the main camera sets it each frame).
+    void SetListener(const Vector3& position, const Quaternion& rotation) { m_System.SetListener(position, rotation); }
+    void OnAnimate(World& world, float dt) override;
+
+private:
+    friend class AudioSource;
+    AudioSystem m_System;
+    std::vector<AudioSource*> m_Spatial;
+};
+
+}  // namespace engine

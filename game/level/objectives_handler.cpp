@@ -1,0 +1,84 @@
+#include "game/level/objectives_handler.h"
+
+#include "engine/log/log.h"
+#include "game/level/game_manager.h"
+#include "game/level/level_intro.h"
+
+namespace game {
+
+void ObjectivesHandler::Awake() { instance = this; }
+
+void ObjectivesHandler::DescribeMethods(engine::MethodTable& t) {
+    t.Add("InitMission", &ObjectivesHandler::InitMission);
+    t.Add("InitIntro", &ObjectivesHandler::InitIntro);
+    t.Add("InitObjective", &ObjectivesHandler::InitObjective);
+    t.Add("ClearObjective", &ObjectivesHandler::ClearObjective);
+    t.Add("Progressed", &ObjectivesHandler::Progressed);
+    t.Add("EnemyKilled", &ObjectivesHandler::EnemyKilled);
+}
+
+void ObjectivesHandler::InitMission(int index) {
+    if (index < 0 || index >= static_cast<int>(AllMissions.size())) return;
+    CurrentMission_ = index;
+    InitIntro(0);
+}
+
+void ObjectivesHandler::InitIntro(int index) {
+    auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
+    if (index < 0 || index >= static_cast<int>(objectives.size())) return;
+    if (LevelIntro* intro = objectives[static_cast<std::size_t>(index)].Intro.Get()) {
+        intro->GetObject()->SetActive(true);
+        return;
+    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->ShowMissionStatment();
+}
+
+void ObjectivesHandler::InitObjective(int index) {
+    if (CurrentMission_ < 0 || CurrentMission_ >= static_cast<int>(AllMissions.size())) return;
+    auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
+    if (index < 0 || index >= static_cast<int>(objectives.size())) return;
+    engine::Log().info("called");
+    CurrentObjective_ = index;
+    Objective& o = objectives[static_cast<std::size_t>(index)];
+    for (auto& a : o.AssociatedObjects)
+        if (engine::Object* obj = a.AssociatedObject.Get()) obj->SetActive(true);
+    // Entries without an object count as enemies too.
+    if (o.ObjectiveType == ObjectiveTypes::kill) enemies = static_cast<int>(o.AssociatedObjects.size());
+}
+
+void ObjectivesHandler::ClearObjective(int index) {
+    if (CurrentMission_ < 0 || CurrentMission_ >= static_cast<int>(AllMissions.size())) return;
+    auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
+    if (index < 0 || index >= static_cast<int>(objectives.size())) return;
+    for (auto& a : objectives[static_cast<std::size_t>(index)].AssociatedObjects)
+        if (engine::Object* obj = a.AssociatedObject.Get(); obj && a.DeActivateAfterCompletion) obj->SetActive(false);
+}
+
+void ObjectivesHandler::EnemyKilled() {
+    --enemies;
+    if (enemies <= 0) Progressed();
+}
+
+void ObjectivesHandler::Progressed() {
+    if (CurrentMission_ < 0 || CurrentMission_ >= static_cast<int>(AllMissions.size())) return;
+    auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
+    if (CurrentObjective_ + 1 < static_cast<int>(objectives.size())) {
+        ClearObjective(CurrentObjective_);
+        InitObjective(CurrentObjective_ + 1);
+        return;
+    }
+    if (CurrentObjective_ < 0 || CurrentObjective_ >= static_cast<int>(objectives.size())) return;
+    if (LevelIntro* ending = objectives[static_cast<std::size_t>(CurrentObjective_)].Ending.Get()) {
+        ending->GetObject()->SetActive(true);
+        return;
+    }
+    if (GameManager* gm = GameManager::instance.Get()) gm->OnSucessAfter(3);
+}
+
+std::string ObjectivesHandler::GetMissionStatment(int index) const {
+    if (index >= 0 && index < static_cast<int>(AllMissions.size()))
+        return AllMissions[static_cast<std::size_t>(index)].Statment;
+    return "Kill them all.";
+}
+
+}  // namespace game

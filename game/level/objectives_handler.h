@@ -1,0 +1,43 @@
+#pragma once
+// The level scene's missions: which objective runs, what it switches on, when it is done.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "game/level/level_types.h"
+
+namespace game {
+
+class ObjectivesHandler : public engine::Component {
+    TETHER_COMPONENT(ObjectivesHandler)
+public:
+    /// The scene's handler, set when it is created.
+    static inline engine::Handle<ObjectivesHandler> instance;
+
+    std::vector<Mission> AllMissions;
+
+    void Awake() override;
+    void Describe(engine::FieldVisitor& v) override { v.Field("AllMissions", AllMissions); }
+
+    void InitMission(int index);
+    void InitIntro(int index);
+    void InitObjective(int index);
+    void ClearObjective(int index);
+    void Progressed();
+    void EnemyKilled();
+    std::string GetMissionStatment(int index) const;
+
+    static void DescribeMethods(engine::MethodTable& t);
+
+    int CurrentMission() const { return CurrentMission_; }
+    int CurrentObjective() const { return CurrentObjective_; }
+    int Enemies() const { return enemies; }
+
+private:
+    int CurrentMission_ = 0;
+    int CurrentObjective_ = 0;
+    int enemies = 0;
+};
+
+}  // namespace game
