@@ -1,0 +1,411 @@
+#include "engine/navigation/nav_crowd.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/test_support/street_block.h"
+
+using namespace engine;
+using namespace engine::test;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+class CrowdTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_Mesh = new NavMesh(StreetBlockInput(), StreetBlockSettings()); }
+    static void TearDownTestSuite() {
+        delete s_Mesh;
+        s_Mesh = nullptr;
+    }
+    static NavMesh* s_Mesh;
+
+    NavCrowd crowd{*s_Mesh};
+
+    static NavAgentParams Walker() {
+        NavAgentParams p;
+        p.Radius = 0.4f;
+        p.Height = 1.8f;
+        return p;
+    }
+    NavAreaMask Ped() const { return 1u << s_Mesh->AreaIndex("Ped"); }
+
+    // Steps until the agent has arrived or the time is up; returns the seconds taken (or the limit).
+    float RunUntilArrived(NavAgentId id, float limit) {
+        float t = 0;
+        while (t < limit) {
+            crowd.Update(kDt);
+            t += kDt;
+            if (!crowd.PathPending(id) && crowd.HasArrived(id)) break;
+        }
+        return t;
+    }
+    void Run(float seconds) {
+        for (float t = 0; t < seconds; t += kDt) crowd.Update(kDt);
+    }
+    static float Flat(const Vector3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+};
+
+NavMesh* CrowdTest::s_Mesh = nullptr;
+
+}  // namespace
+
+TEST_F(CrowdTest, AFreshDestinationIsPendingUntilTheNextUpdate) {
+    const NavAgentId id = crowd.AddAgent({-15, 0, -20}, Walker());
+    ASSERT_TRUE(crowd.IsOnNavMesh(id));
+    EXPECT_FALSE(crowd.HasPath(id));
+    ASSERT_TRUE(crowd.SetDestination(id, {-15, 0, 20}));
+    EXPECT_TRUE(crowd.PathPending(id));
+    EXPECT_FALSE(crowd.HasPath(id));
+    EXPECT_EQ(crowd.RemainingDistance(id), 0.0f);
+    EXPECT_EQ(crowd.DesiredVelocity(id), Vector3::Zero());
+    EXPECT_EQ(crowd.Destination(id), (Vector3{-15, 0, 20}));
+
+    crowd.Update(kDt);
+    EXPECT_FALSE(crowd.PathPending(id));
+    EXPECT_TRUE(crowd.HasPath(id));
+    EXPECT_EQ(crowd.PathStatus(id), NavPathStatus::Complete);
+    EXPECT_NEAR(crowd.RemainingDistance(id), 40.0f, 0.5f);
+    EXPECT_NEAR(crowd.PathEndPosition(id).z, 20.0f, 0.1f);
+}
+
+TEST_F(CrowdTest, RequestsBeyondTheBudgetStayPendingForLaterFrames) {
+    NavCrowdSettings settings;
+    settings.MaxPathRequestsPerUpdate = 2;
+    NavCrowd busy(*s_Mesh, settings);
+    NavAgentId ids[5];
+    for (int i = 0; i < 5; ++i) {
+        ids[i] = busy.AddAgent({-20.0f + static_cast<float>(i) * 2, 0, -20}, Walker());
+        busy.SetDestination(ids[i], {-20.0f + static_cast<float>(i) * 2, 0, 20});
+    }
+    const int pendingAfter[3] = {3, 1, 0};
+    for (int frame = 0; frame < 3; ++frame) {
+        busy.Update(kDt);
+        int pending = 0;
+        for (NavAgentId id : ids) pending += busy.PathPending(id) ? 1 : 0;
+        EXPECT_EQ(pending, pendingAfter[frame]) << "after update " << frame + 1;
+    }
+}
+
+TEST_F(CrowdTest, WalksAroundTheBuildingWithShrinkingRemainingDistanceAndSteadyDesiredVelocity) {
+    NavAgentParams params = Walker();
+    const NavAgentId id = crowd.AddAgent({15, 0, -15}, params);
+    const Vector3 goal{15, 0, 15};
+    crowd.SetDestination(id, goal);
+    crowd.Update(kDt);
+    const float start = crowd.RemainingDistance(id);
+    EXPECT_GT(start, 31.0f);  // longer than the straight line through the building
+
+    float last = start, t = 0;
+    int checkedFrames = 0;
+    NavPath corners;
+    while (!crowd.HasArrived(id) && t < 30) {
+        crowd.Update(kDt);
+        t += kDt;
+        const float remaining = crowd.RemainingDistance(id);
+        EXPECT_LE(remaining, last + 0.02f) << "at " << t << " s";
+        last = remaining;
+        const Vector3 desired = crowd.DesiredVelocity(id);
+        if (t > 1.0f && remaining > 3.0f) {
+            ++checkedFrames;
+            EXPECT_NEAR(desired.Magnitude(), params.Speed, 0.35f) << "at " << t << " s";
+            crowd.PathCorners(id, corners);
+            ASSERT_GE(corners.Corners.size(), 2u);
+            // Along the path; close to a corner the agent already turns towards the one after.
+            const Vector3 toNext = corners.Corners[1] - crowd.Position(id);
+            if (Flat(toNext) > 2.0f) {
+                EXPECT_GT(Vector3::Dot(desired.Normalized(), toNext.Normalized()), 0.9f) << "at " << t << " s";
+            }
+            EXPECT_FALSE(std::fabs(crowd.Position(id).x - 15) < 6 && std::fabs(crowd.Position(id).z) < 6);
+        }
+    }
+    EXPECT_GT(checkedFrames, 300);
+    ASSERT_TRUE(crowd.HasArrived(id));
+    // About path length / speed plus starting and braking.
+    EXPECT_NEAR(t, start / params.Speed, 2.0f);
+    EXPECT_LT(crowd.RemainingDistance(id), 0.1f);
+    EXPECT_LT(Vector3::Distance(crowd.Position(id), goal), 0.15f);
+    EXPECT_EQ(crowd.DesiredVelocity(id), Vector3::Zero());
+    Run(0.5f);
+    EXPECT_LT(crowd.Velocity(id).Magnitude(), 0.05f);
+    EXPECT_TRUE(crowd.HasPath(id));
+    EXPECT_FALSE(crowd.IsStuck(id));
+}
+
+TEST_F(CrowdTest, StoppingDistanceIsHonouredWithAndWithoutBraking) {
+    struct Case {
+        float Stop;
+        bool Braking;
+        float Tolerance;
+    };
+    // Without braking the agent runs into the stopping zone at full speed and overshoots by v²/2a.
+    const Case cases[] = {{0, true, 0.1f}, {1.5f, true, 0.2f}, {4, true, 0.2f}, {4, false, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stop " + std::to_string(c.Stop) + (c.Braking ? " braking" : " running"));
+        NavCrowd local(*s_Mesh);
+        NavAgentParams params = Walker();
+        params.StoppingDistance = c.Stop;
+        params.AutoBraking = c.Braking;
+        const NavAgentId id = local.AddAgent({-15, 0, -20}, params);
+        const Vector3 goal{-15, 0, 5};
+        local.SetDestination(id, goal);
+        float t = 0;
+        for (; t < 20 && !local.HasArrived(id); t += kDt) local.Update(kDt);
+        ASSERT_TRUE(local.HasArrived(id));
+        for (int i = 0; i < 120; ++i) local.Update(kDt);
+        EXPECT_TRUE(local.HasArrived(id));
+        EXPECT_LT(local.Velocity(id).Magnitude(), 0.05f);
+        const float left = Flat(local.Position(id) - goal);
+        EXPECT_NEAR(left, c.Stop, c.Tolerance);
+        EXPECT_NEAR(local.RemainingDistance(id), left, 0.05f);
+    }
+}
+
+TEST_F(CrowdTest, PartialPathsEndWithTheAgentAtRestInsteadOfHanging) {
+    struct Case {
+        const char* Name;
+        Vector3 From, To;
+        bool PedOnly;
+    };
+    const Case cases[] = {
+        {"roof", {15, 0, -15}, {15, 10, 0}, false},
+        {"platform", {-10, 0, 12}, {-20, 3, 20}, false},
+        {"across the road on Ped", {5.5f, 0, -10}, {-5.5f, 0, -10}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NavCrowd local(*s_Mesh);
+        NavAgentParams params = Walker();
+        if (c.PedOnly) params.AreaMask = Ped();
+        const NavAgentId id = local.AddAgent(c.From, params);
+        ASSERT_TRUE(local.SetDestination(id, c.To));
+        float t = 0;
+        for (; t < 20 && !local.HasArrived(id); t += kDt) local.Update(kDt);
+        ASSERT_TRUE(local.HasArrived(id)) << "still walking after 20 s";
+        EXPECT_EQ(local.PathStatus(id), NavPathStatus::Partial);
+        EXPECT_FALSE(local.PathPending(id));
+        EXPECT_LT(local.RemainingDistance(id), 0.1f);
+        EXPECT_EQ(local.DesiredVelocity(id), Vector3::Zero());
+        EXPECT_GT(Vector3::Distance(local.Position(id), c.To), 0.5f);
+        // It stays settled: no re-planning loop wakes it up again.
+        for (int i = 0; i < 180; ++i) local.Update(kDt);
+        EXPECT_TRUE(local.HasArrived(id));
+        EXPECT_LT(local.Velocity(id).Magnitude(), 0.05f);
+        EXPECT_FALSE(local.PathPending(id));
+        if (c.PedOnly) {
+            EXPECT_GE(local.Position(id).x, kRoadHalfWidth - 0.05f);
+        }
+    }
+}
+
+TEST_F(CrowdTest, AStoppedAgentHoldsStillAndKeepsItsPath) {
+    const NavAgentId id = crowd.AddAgent({-15, 0, -20}, Walker());
+    crowd.SetDestination(id, {-15, 0, 20});
+    Run(2.0f);
+    crowd.SetStopped(id, true);
+    EXPECT_TRUE(crowd.IsStopped(id));
+    Run(1.0f);
+    EXPECT_LT(crowd.Velocity(id).Magnitude(), 0.05f);
+    EXPECT_EQ(crowd.DesiredVelocity(id), Vector3::Zero());
+    const Vector3 held = crowd.Position(id);
+    const float remaining = crowd.RemainingDistance(id);
+    Run(1.0f);
+    EXPECT_LT(Vector3::Distance(crowd.Position(id), held), 0.02f);
+    EXPECT_TRUE(crowd.HasPath(id));
+    EXPECT_NEAR(crowd.RemainingDistance(id), remaining, 0.02f);
+    EXPECT_FALSE(crowd.IsStuck(id));
+
+    crowd.SetStopped(id, false);
+    RunUntilArrived(id, 20);
+    EXPECT_TRUE(crowd.HasArrived(id));
+    EXPECT_NEAR(crowd.Position(id).z, 20.0f, 0.15f);
+}
+
+TEST_F(CrowdTest, WarpAndResetPath) {
+    const NavAgentId id = crowd.AddAgent({-15, 0, -20}, Walker());
+    crowd.SetDestination(id, {-15, 0, 20});
+    Run(1.0f);
+    ASSERT_TRUE(crowd.HasPath(id));
+
+    crowd.ResetPath(id);
+    EXPECT_FALSE(crowd.HasPath(id));
+    EXPECT_FALSE(crowd.PathPending(id));
+    EXPECT_EQ(crowd.RemainingDistance(id), 0.0f);
+    EXPECT_EQ(crowd.PathStatus(id), NavPathStatus::Invalid);
+    Run(1.0f);
+    EXPECT_LT(crowd.Velocity(id).Magnitude(), 0.05f);
+
+    // The mesh floats one voxel (0.1 m) above the ground it was built from.
+    ASSERT_TRUE(crowd.Warp(id, {20, 0, 20}));
+    EXPECT_LT(Vector3::Distance(crowd.Position(id), {20, 0.1f, 20}), 0.05f);
+    EXPECT_EQ(crowd.Velocity(id), Vector3::Zero());
+    EXPECT_FALSE(crowd.Warp(id, {15, 0, 0}));  // inside the building
+    EXPECT_FALSE(crowd.Warp(id, {200, 0, 0}));
+    EXPECT_LT(Vector3::Distance(crowd.Position(id), {20, 0.1f, 20}), 0.05f);
+
+    // Re-sending from the warped spot works at once.
+    crowd.SetDestination(id, {20, 0, 10});
+    EXPECT_LT(RunUntilArrived(id, 10), 5.0f);
+}
+
+TEST_F(CrowdTest, AnOwnerMovingTheBodyIsFollowedEveryFrame) {
+    NavAgentParams params = Walker();
+    params.UpdatePosition = false;
+    const NavAgentId id = crowd.AddAgent({-15, 0, -20}, params);
+    const Vector3 goal{-15, 0, 0};
+    crowd.SetDestination(id, goal);
+    Vector3 body = crowd.Position(id);
+    float t = 0;
+    for (; t < 30 && !crowd.HasArrived(id); t += kDt) {
+        crowd.Update(kDt);
+        EXPECT_LT(Flat(crowd.Position(id) - body), 0.02f) << "at " << t << " s";
+        // The body walks at half the wanted velocity, as a pedestrian's locomotion does.
+        body += crowd.DesiredVelocity(id) * 0.5f * kDt;
+        crowd.SetOwnerPosition(id, body);
+    }
+    ASSERT_TRUE(crowd.HasArrived(id));
+    EXPECT_NEAR(t, 20.0f / (params.Speed * 0.5f), 2.0f);
+    EXPECT_LT(Vector3::Distance(body, goal), 0.3f);
+
+    // A teleported body is picked up where it landed, and the path is searched again from there.
+    crowd.SetDestination(id, {-15, 0, 20});
+    crowd.Update(kDt);
+    crowd.SetOwnerPosition(id, {-20, 0, 10});
+    crowd.Update(kDt);
+    EXPECT_LT(Flat(crowd.Position(id) - Vector3{-20, 0, 10}), 0.05f);
+    crowd.Update(kDt);
+    EXPECT_NEAR(crowd.RemainingDistance(id), Vector3::Distance({-20, 0, 10}, {-15, 0, 20}), 0.5f);
+}
+
+TEST_F(CrowdTest, FarAgentsStillArriveInAboutTheSameTime) {
+    NavCrowdSettings settings;
+    settings.FarUpdateInterval = 4;
+    NavCrowd lod(*s_Mesh, settings);
+    NavAgentParams nearParams = Walker(), farParams = Walker();
+    farParams.Far = true;
+    const NavAgentId nearId = lod.AddAgent({-25, 0, -20}, nearParams);
+    const NavAgentId farId = lod.AddAgent({-10, 0, -20}, farParams);
+    lod.SetDestination(nearId, {-25, 0, 10});
+    lod.SetDestination(farId, {-10, 0, 10});
+    float nearTime = -1, farTime = -1;
+    for (float t = 0; t < 30 && (nearTime < 0 || farTime < 0); t += kDt) {
+        lod.Update(kDt);
+        if (nearTime < 0 && lod.HasArrived(nearId)) nearTime = t;
+        if (farTime < 0 && lod.HasArrived(farId)) farTime = t;
+    }
+    ASSERT_GT(nearTime, 0);
+    ASSERT_GT(farTime, 0);
+    EXPECT_NEAR(farTime, nearTime, 0.5f);
+    EXPECT_LT(Flat(lod.Position(farId) - Vector3{-10, 0, 10}), 0.2f);
+
+    // Switching back to near costs nothing but the flag.
+    lod.SetFar(farId, false);
+    lod.SetDestination(farId, {-10, 0, 0});
+    lod.Update(kDt);
+    EXPECT_FALSE(lod.Params(farId).Far);
+    EXPECT_NEAR(lod.RemainingDistance(farId), 10.0f, 0.3f);
+}
+
+TEST_F(CrowdTest, ChangingTheAreaMaskReplansTheWay) {
+    NavAgentParams params = Walker();
+    params.AreaMask = Ped();
+    const NavAgentId id = crowd.AddAgent({5.5f, 0, -10}, params);
+    crowd.SetDestination(id, {-5.5f, 0, -10});
+    crowd.Update(kDt);
+    EXPECT_EQ(crowd.PathStatus(id), NavPathStatus::Partial);
+    crowd.SetAreaMask(id, kAllNavAreas);
+    EXPECT_FALSE(crowd.PathPending(id));  // a re-plan is not a fresh request
+    crowd.Update(kDt);
+    EXPECT_EQ(crowd.PathStatus(id), NavPathStatus::Complete);
+    RunUntilArrived(id, 10);
+    EXPECT_LT(Vector3::Distance(crowd.Position(id), {-5.5f, 0, -10}), 0.15f);
+}
+
+TEST_F(CrowdTest, AgentsWalkingHeadOnPassEachOther) {
+    const NavAgentId a = crowd.AddAgent({5.5f, 0, -15}, Walker());
+    const NavAgentId b = crowd.AddAgent({5.5f, 0, 15}, Walker());
+    crowd.SetDestination(a, {5.5f, 0, 15});
+    crowd.SetDestination(b, {5.5f, 0, -15});
+    float closest = 100;
+    for (float t = 0; t < 20 && !(crowd.HasArrived(a) && crowd.HasArrived(b)); t += kDt) {
+        crowd.Update(kDt);
+        closest = std::min(closest, Flat(crowd.Position(a) - crowd.Position(b)));
+    }
+    EXPECT_TRUE(crowd.HasArrived(a));
+    EXPECT_TRUE(crowd.HasArrived(b));
+    EXPECT_FALSE(crowd.IsStuck(a) || crowd.IsStuck(b));
+    EXPECT_GT(closest, 0.6f);  // two radii of 0.4, give or take the collision push
+}
+
+TEST_F(CrowdTest, AnAgentPinnedInPlaceIsGivenUpAsStuck) {
+    // A walker held on the spot by its owner cannot make progress; after StuckTime it stops asking to move.
+    NavAgentParams params = Walker();
+    params.UpdatePosition = false;
+    const NavAgentId id = crowd.AddAgent({-15, 0, -20}, params);
+    crowd.SetDestination(id, {-15, 0, 20});
+    float t = 0;
+    for (; t < 5 && !crowd.IsStuck(id); t += kDt) {
+        crowd.SetOwnerPosition(id, {-15, 0, -20});
+        crowd.Update(kDt);
+    }
+    EXPECT_TRUE(crowd.IsStuck(id));
+    EXPECT_TRUE(crowd.HasArrived(id));
+    EXPECT_EQ(crowd.DesiredVelocity(id), Vector3::Zero());
+    EXPECT_NEAR(t, 2.0f, 0.2f);
+    // A new destination starts over.
+    crowd.SetDestination(id, {-15, 0, 20});
+    crowd.Update(kDt);
+    EXPECT_FALSE(crowd.IsStuck(id));
+    EXPECT_GT(crowd.DesiredVelocity(id).Magnitude(), 0.1f);
+}
+
+TEST_F(CrowdTest, HeadingTurnsTowardsTheWalkAtTheAngularSpeed) {
+    NavAgentParams params = Walker();
+    params.AngularSpeed = 90;
+    const NavAgentId id = crowd.AddAgent({-20, 0, -10}, params);
+    crowd.SetRotation(id, Quaternion::Euler(0, -90, 0));  // facing -x
+    crowd.SetDestination(id, {-20, 0, 10});               // walks +z
+    crowd.Update(kDt);
+    Run(0.5f);
+    // Half a second at 90 deg/s: 45 degrees of the 90 turned.
+    const Vector3 facing = crowd.Rotation(id) * Vector3::Forward();
+    EXPECT_NEAR(Vector3::Angle(facing, Vector3::Forward()), 45.0f, 5.0f);
+    Run(1.0f);
+    EXPECT_LT(Vector3::Angle(crowd.Rotation(id) * Vector3::Forward(), Vector3::Forward()), 3.0f);
+}
+
+TEST_F(CrowdTest, HandlesAndCapacity) {
+    const NavAgentId off = crowd.AddAgent({200, 0, 200}, Walker());
+    EXPECT_FALSE(crowd.IsOnNavMesh(off));
+    EXPECT_FALSE(crowd.SetDestination(off, {0, 0, 0}));
+    EXPECT_TRUE(crowd.Warp(off, {0, 0, 0}));
+    EXPECT_TRUE(crowd.IsOnNavMesh(off));
+
+    EXPECT_EQ(crowd.AgentCount(), 1);
+    crowd.RemoveAgent(off);
+    EXPECT_FALSE(crowd.Contains(off));
+    EXPECT_THROW(crowd.Position(off), NavigationError);
+    const NavAgentId reused = crowd.AddAgent({0, 0, 0}, Walker());
+    EXPECT_NE(reused, off);  // same slot, new handle
+    EXPECT_THROW(crowd.RemoveAgent(off), NavigationError);
+
+    NavCrowdSettings two;
+    two.MaxAgents = 2;
+    NavCrowd small(*s_Mesh, two);
+    small.AddAgent({0, 0, 0}, Walker());
+    small.AddAgent({1, 0, 0}, Walker());
+    EXPECT_THROW(small.AddAgent({2, 0, 0}, Walker()), NavigationError);
+
+    NavCrowd masks(*s_Mesh);
+    NavAgentParams masked = Walker();
+    for (NavAreaMask m = 0; m < 16; ++m) {
+        masked.AreaMask = (m << 8) | 1u;
+        masks.AddAgent({0, 0, static_cast<float>(m)}, masked);
+    }
+    NavAgentParams seventeenth = Walker();
+    seventeenth.AreaMask = (16u << 8) | 1u;
+    EXPECT_THROW(masks.AddAgent({0, 0, 0}, seventeenth), NavigationError);
+}

@@ -1,0 +1,279 @@
+// The per-frame work of NavCrowd: path requests, owner positions, braking and arrival around
+// DetourCrowd's own step, and the far-agent level of detail.
+
+#include <algorithm>
+#include <cmath>
+
+#include <DetourCommon.h>
+
+#include "engine/navigation/nav_crowd_impl.h"
+
+namespace engine {
+
+namespace {
+
+Vector3 ToVector(const float* v) { return {v[0], v[1], v[2]}; }
+
+// An owner further than this from its agent in one frame has teleported its body [m].
+constexpr float kOwnerJump = 1.0f;
+
+}  // namespace
+
+void NavCrowd::Impl::FailRequest(int index) {
+    NavCrowdAgent& a = Agent(index);
+    Crowd->resetMoveTarget(index);
+    a.HasPath = a.Arrived = a.Stuck = false;
+    ++a.PathVersion;
+}
+
+void NavCrowd::Impl::KeepOffWalls(int index, dtPolyRef endRef, const float* end) {
+    // DetourCrowd's avoidance keeps a body radius from every mesh edge, so an end closer to an edge
+    // than that is never reached: move it out.
+    dtCrowdAgent& ag = Detour(index);
+    const dtQueryFilter& filter = FilterOf(index);
+    const float clearance = Agent(index).Params.Radius + 0.05f;
+    float hitDist = clearance, hitPos[3], hitNormal[3];
+    if (dtStatusFailed(Query->findDistanceToWall(endRef, end, clearance, &filter, &hitDist, hitPos, hitNormal)) ||
+        hitDist >= clearance)
+        return;
+    float away[3];
+    if (hitDist > 1e-3f) {
+        dtVcopy(away, hitNormal);
+    } else {
+        dtVsub(away, ag.npos, end);  // on the edge itself: back the way the agent comes
+    }
+    away[1] = 0;
+    const float len = dtVlen(away);
+    if (len < 1e-4f) return;
+    float moved[3];
+    dtVmad(moved, end, away, (clearance - hitDist) / len);
+    ag.corridor.moveTargetPosition(moved, Query.get(), &filter);
+}
+
+void NavCrowd::Impl::ProcessRequest(int index) {
+    NavCrowdAgent& a = Agent(index);
+    dtCrowdAgent& ag = Detour(index);
+    a.Pending = false;
+    if (!a.HasDestination) return;
+    const dtQueryFilter& filter = FilterOf(index);
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING || !Query->isValidPolyRef(ag.corridor.getFirstPoly(), &filter)) {
+        float here[3];
+        dtVcopy(here, ag.npos);
+        if (!PlaceOnMesh(index, here)) return FailRequest(index);
+    }
+
+    dtPolyRef endRef = 0;
+    float endPos[3];
+    Query->findNearestPoly(&a.Destination.x, &Settings.DestinationExtents.x, &filter, &endRef, endPos);
+    if (!endRef) return FailRequest(index);
+
+    int count = 0;
+    const dtStatus status = Query->findPath(ag.corridor.getFirstPoly(), endRef, ag.npos, endPos, &filter,
+                                            PathBuffer.data(), &count, static_cast<int>(PathBuffer.size()));
+    if (dtStatusFailed(status) || count == 0) return FailRequest(index);
+
+    const dtPolyRef last = PathBuffer[static_cast<size_t>(count - 1)];
+    float target[3];
+    dtVcopy(target, endPos);
+    // A search cut short by its node pool or the corridor size is extended by the crowd as the agent walks;
+    // an unreachable end is final, so the crowd is told the path's own end to stop it re-planning.
+    bool extendable = false;
+    if (last != endRef) {
+        Query->closestPointOnPoly(last, endPos, target, nullptr);
+        extendable = dtStatusDetail(status, DT_OUT_OF_NODES) || count == static_cast<int>(PathBuffer.size());
+    }
+    ag.corridor.setCorridor(target, PathBuffer.data(), count);
+    KeepOffWalls(index, last, target);
+    dtVcopy(target, ag.corridor.getTarget());
+    ag.boundary.reset();
+    ag.partial = last != endRef;
+    ag.targetRef = extendable ? endRef : last;
+    dtVcopy(ag.targetPos, extendable ? endPos : target);
+    ag.targetPathqRef = DT_PATHQ_INVALID;
+    ag.targetReplan = false;
+    ag.targetReplanTime = 0;
+    ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+    ag.topologyOptTime = 0;
+    ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS,
+                                          Query.get(), &filter);
+
+    a.HasPath = true;
+    a.DestinationRef = endRef;
+    a.Stuck = false;
+    a.StuckClock = 0;
+    a.StuckAnchor = ToVector(ag.npos);
+    ++a.PathVersion;
+    bool reachesEnd = false;
+    const float remaining = CornerRemaining(index, reachesEnd);
+    a.Arrived = reachesEnd && remaining <= a.Params.StoppingDistance + Settings.ArriveTolerance;
+}
+
+void NavCrowd::Impl::SyncOwner(int index) {
+    NavCrowdAgent& a = Agent(index);
+    dtCrowdAgent& ag = Detour(index);
+    if (a.Params.UpdatePosition || !a.OwnerSet || ag.state != DT_CROWDAGENT_STATE_WALKING) return;
+    if (dtVdist(ag.npos, &a.OwnerPosition.x) > kOwnerJump) {
+        // The body was teleported: start again from there and search the path afresh.
+        if (!PlaceOnMesh(index, &a.OwnerPosition.x)) return;
+        if (a.HasDestination && a.HasPath) {
+            Crowd->resetMoveTarget(index);
+            Queue(index);
+        }
+    } else {
+        ag.corridor.movePosition(&a.OwnerPosition.x, Query.get(), &FilterOf(index));
+        dtVcopy(ag.npos, ag.corridor.getPos());
+    }
+    a.Position = ToVector(ag.npos);
+}
+
+float NavCrowd::Impl::CornerRemaining(int index, bool& reachesEnd) const {
+    const dtCrowdAgent& ag = Detour(index);
+    if (ag.ncorners == 0) {
+        reachesEnd = true;
+        return dtVdist(ag.npos, ag.corridor.getTarget());
+    }
+    float d = dtVdist(ag.npos, ag.cornerVerts);
+    for (int i = 1; i < ag.ncorners; ++i) d += dtVdist(&ag.cornerVerts[(i - 1) * 3], &ag.cornerVerts[i * 3]);
+    reachesEnd = (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END) != 0;
+    return d;
+}
+
+float NavCrowd::Impl::SteeringSpeed(int index) {
+    NavCrowdAgent& a = Agent(index);
+    const dtCrowdAgent& ag = Detour(index);
+    const NavAgentParams& p = a.Params;
+    if (!a.HasPath) return p.Speed;
+    if (a.Stopped || a.Arrived) return 0;
+    if (ag.targetState != DT_CROWDAGENT_TARGET_VALID && ag.targetState != DT_CROWDAGENT_TARGET_FAILED) return p.Speed;
+    bool reachesEnd = false;
+    const float remaining = CornerRemaining(index, reachesEnd);
+    if (!reachesEnd) return p.Speed;
+    float speed = p.Speed;
+    // Braking plans with half the acceleration: the crowd's speeds lag our corners by a frame.
+    if (p.AutoBraking)
+        speed = std::min(speed, std::sqrt(p.Acceleration * std::max(0.0f, remaining - p.StoppingDistance)));
+    // DetourCrowd slows every agent within two radii of the end; undo that so braking is ours alone.
+    const float slowRadius = p.Radius * 2.0f;
+    if (slowRadius > 0) {
+        const float* end = ag.ncorners > 0 ? &ag.cornerVerts[(ag.ncorners - 1) * 3] : ag.corridor.getTarget();
+        const float toEnd = dtVdist2D(ag.npos, end);
+        if (toEnd < slowRadius) speed /= std::max(toEnd / slowRadius, 0.05f);
+    }
+    return speed;
+}
+
+void NavCrowd::Impl::AfterStep(int index, float dt) {
+    NavCrowdAgent& a = Agent(index);
+    dtCrowdAgent& ag = Detour(index);
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING) return;
+    if (a.Params.UpdatePosition || !a.OwnerSet) a.Position = ToVector(ag.npos);
+
+    const float vx = ag.vel[0], vz = ag.vel[2];
+    if (vx * vx + vz * vz > 0.01f) {
+        const float target = std::atan2(vx, vz) * kRad2Deg;
+        a.Heading = mathf::MoveTowardsAngle(a.Heading, target, a.Params.AngularSpeed * dt);
+    }
+
+    if (!a.HasPath || ag.targetState == DT_CROWDAGENT_TARGET_NONE) {
+        a.StuckClock = 0;
+        a.StuckAnchor = ToVector(ag.npos);
+        return;
+    }
+    // While the crowd re-plans, the corridor ends at a stop-gap point: no arrival there. A failed
+    // re-plan keeps the corridor it had, whose end is as good as any.
+    const bool settled = ag.targetState == DT_CROWDAGENT_TARGET_VALID || ag.targetState == DT_CROWDAGENT_TARGET_FAILED;
+    bool reachesEnd = false;
+    const float remaining = CornerRemaining(index, reachesEnd);
+    const float stopAt = a.Params.StoppingDistance + Settings.ArriveTolerance;
+    if (settled && !a.Arrived) {
+        a.Arrived = reachesEnd && remaining <= stopAt;
+        // A braking agent is nearly still here; the last bit would only carry it past the end.
+        if (a.Arrived && a.Params.AutoBraking) dtVset(ag.vel, 0, 0, 0);
+    } else if (settled && !a.Stuck && (!reachesEnd || remaining > stopAt + std::max(0.25f, a.Params.Radius))) {
+        a.Arrived = false;  // pushed away from the end: walk back
+    }
+
+    if (a.Arrived || a.Stopped || a.Params.Speed <= 0.0f) {
+        a.StuckClock = 0;
+        a.StuckAnchor = ToVector(ag.npos);
+        return;
+    }
+    a.StuckClock += dt;
+    if (a.StuckClock >= Settings.StuckTime) {
+        if (dtVdist(ag.npos, &a.StuckAnchor.x) < Settings.StuckDistance) a.Stuck = a.Arrived = true;
+        a.StuckClock = 0;
+        a.StuckAnchor = ToVector(ag.npos);
+    }
+}
+
+void NavCrowd::Impl::Step(float dt, bool farCall, int phase) {
+    // DetourCrowd steps every active agent; the ones outside this call are hidden for its duration.
+    Stepped.clear();
+    for (int i = 0; i < static_cast<int>(Agents.size()); ++i) {
+        NavCrowdAgent& a = Agents[static_cast<size_t>(i)];
+        if (!a.Used) continue;
+        const bool inCall = farCall ? (a.Params.Far && a.Phase == phase) : !a.Params.Far || PhaseClock.size() == 1;
+        Detour(i).active = inCall;
+        if (!inCall) continue;
+        Stepped.push_back(i);
+    }
+    if (!Stepped.empty()) {
+        for (int i : Stepped) ApplyParams(i, SteeringSpeed(i));
+        Crowd->update(dt, nullptr);
+        for (int i : Stepped) AfterStep(i, dt);
+    }
+    for (int i = 0; i < static_cast<int>(Agents.size()); ++i)
+        if (Agents[static_cast<size_t>(i)].Used) Detour(i).active = true;
+}
+
+float NavCrowd::Impl::RemainingDistance(int index) const {
+    const NavCrowdAgent& a = Agents[static_cast<size_t>(index)];
+    if (!a.HasPath) return 0;
+    if (a.RemainingFrame == Frame && a.RemainingPath == a.PathVersion) return a.Remaining;
+    const dtCrowdAgent& ag = Detour(index);
+    bool reachesEnd = false;
+    float remaining = CornerRemaining(index, reachesEnd);
+    if (!reachesEnd) {
+        int count = 0;
+        float* corners = CornerBuffer.data();
+        const int maxCorners = static_cast<int>(CornerBuffer.size() / 3);
+        Query->findStraightPath(ag.npos, ag.corridor.getTarget(), ag.corridor.getPath(), ag.corridor.getPathCount(),
+                                corners, nullptr, nullptr, &count, maxCorners);
+        remaining = 0;
+        for (int i = 1; i < count; ++i) remaining += dtVdist(&corners[(i - 1) * 3], &corners[i * 3]);
+    }
+    a.Remaining = remaining;
+    a.RemainingFrame = Frame;
+    a.RemainingPath = a.PathVersion;
+    return remaining;
+}
+
+void NavCrowd::Update(float dt) {
+    Impl& m = *m_Impl;
+    if (!(dt > 0)) return;
+    ++m.Frame;
+    m.RefreshFilters();
+    // Owners first, so searches start where the bodies are.
+    for (int i = 0; i < static_cast<int>(m.Agents.size()); ++i)
+        if (m.Agents[static_cast<size_t>(i)].Used) m.SyncOwner(i);
+    for (int budget = m.Settings.MaxPathRequestsPerUpdate; budget > 0 && !m.Requests.empty();) {
+        const int index = m.Requests.front();
+        m.Requests.pop_front();
+        NavCrowdAgent& a = m.Agent(index);
+        if (!a.Used || !a.Queued) continue;
+        a.Queued = false;
+        m.ProcessRequest(index);
+        --budget;
+    }
+
+    const int interval = static_cast<int>(m.PhaseClock.size());
+    for (float& clock : m.PhaseClock) clock += dt;
+    m.Step(dt, false, 0);
+    if (interval > 1) {
+        const int phase = m.Frame % interval;
+        m.Step(m.PhaseClock[static_cast<size_t>(phase)], true, phase);
+        m.PhaseClock[static_cast<size_t>(phase)] = 0;
+    }
+}
+
+}  // namespace engine

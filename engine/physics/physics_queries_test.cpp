@@ -1,0 +1,216 @@
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics_world.h"
+
+using namespace engine;
+
+namespace {
+
+// Ground top at y = 0; looking along +z from (0, 1, 0): a trigger zone (front face z = 1.75), a
+// disabled box (z = 2.5..3.5), then a wall (front face z = 4.75). A ball body sits at (3, 1, 0).
+class QueryScene : public ::testing::Test {
+protected:
+    enum Layer { Default = 0, Wall = 1, Zone = 2, Actor = 3 };
+
+    void SetUp() override {
+        Named["ground"] = Static(ColliderDesc::Box({}, {40, 1, 40}), {0, -0.5f, 0}, Default);
+        Named["wall"] = Static(ColliderDesc::Box({}, {4, 2, 0.5f}), {0, 1, 5}, Wall);
+        ColliderDesc zone = ColliderDesc::Box({}, {2, 2, 0.5f});
+        zone.Trigger = true;
+        Named["zone"] = Static(zone, {0, 1, 2}, Zone);
+        ColliderDesc off = ColliderDesc::Box({}, {1, 1, 1});
+        off.Enabled = false;
+        Named["disabled"] = Static(off, {0, 1, 3}, Default);
+
+        BodyDesc ball;
+        ball.Position = {3, 1, 0};
+        ball.UseGravity = false;
+        ball.UserData = &BallBodyTag;
+        Ball = World.CreateBody(ball);
+        ColliderDesc sphere = ColliderDesc::Sphere({}, 0.5f);
+        sphere.Layer = Actor;
+        sphere.UserData = &BallColliderTag;
+        Named["ball"] = World.CreateCollider(sphere, Ball);
+    }
+
+    ColliderHandle Static(ColliderDesc desc, Vector3 position, int layer) {
+        desc.LocalPosition = position;
+        desc.Layer = layer;
+        return World.CreateCollider(desc);
+    }
+
+    std::string NameOf(ColliderHandle c) const {
+        for (const auto& [name, handle] : Named)
+            if (handle == c) return name;
+        return "?";
+    }
+
+    PhysicsWorld World;
+    std::map<std::string, ColliderHandle> Named;
+    BodyHandle Ball;
+    int BallBodyTag = 0, BallColliderTag = 0;
+};
+
+constexpr uint32_t Bit(int layer) { return 1u << layer; }
+
+enum class Query { Ray, Sphere, Overlap };
+
+struct QueryCase {
+    const char* Name;
+    Query Kind;
+    Vector3 Origin;
+    Vector3 Direction;
+    float Distance;  // ray/sweep length, or overlap radius
+    float Radius;    // sweep radius
+    uint32_t Mask;
+    bool Triggers;
+    const char* Expected;  // collider name, or "" for no hit
+    float ExpectedDistance;
+};
+
+const QueryCase kCases[] = {
+    {"ray meets the trigger first", Query::Ray, {0, 1, 0}, {0, 0, 1}, 30, 0, kAllLayers, true, "zone", 1.75f},
+    {"ray ignoring triggers meets the wall", Query::Ray, {0, 1, 0}, {0, 0, 1}, 30, 0, kAllLayers, false, "wall", 4.75f},
+    {"ray masked to walls skips the zone", Query::Ray, {0, 1, 0}, {0, 0, 1}, 30, 0, Bit(1), true, "wall", 4.75f},
+    {"ray masked to zones without triggers", Query::Ray, {0, 1, 0}, {0, 0, 1}, 30, 0, Bit(2), false, "", 0},
+    {"ray never meets a disabled collider", Query::Ray, {0, 1, 0}, {0, 0, 1}, 30, 0, Bit(0), true, "", 0},
+    {"ray too short", Query::Ray, {0, 1, 0}, {0, 0, 1}, 1.0f, 0, kAllLayers, true, "", 0},
+    {"ray direction need not be unit", Query::Ray, {0, 1, 0}, {0, 0, 8}, 30, 0, Bit(1), true, "wall", 4.75f},
+    {"ray starting inside the wall", Query::Ray, {0, 1, 5}, {0, 0, 1}, 30, 0, kAllLayers, true, "", 0},
+    {"ray down onto the ground", Query::Ray, {10, 5, 10}, {0, -1, 0}, 30, 0, kAllLayers, true, "ground", 5.0f},
+    {"ray onto the ball body", Query::Ray, {3, 1, -5}, {0, 0, 1}, 30, 0, kAllLayers, true, "ball", 4.5f},
+    {"ray masked away from the ball", Query::Ray, {3, 1, -5}, {0, 0, 1}, 30, 0, ~Bit(3), true, "", 0},
+    {"zero direction hits nothing", Query::Ray, {0, 1, 0}, {0, 0, 0}, 30, 0, kAllLayers, true, "", 0},
+    {"sphere cast meets the trigger", Query::Sphere, {0, 1, 0}, {0, 0, 1}, 30, 0.25f, kAllLayers, true, "zone", 1.5f},
+    {"sphere cast ignoring triggers", Query::Sphere, {0, 1, 0}, {0, 0, 1}, 30, 0.25f, kAllLayers, false, "wall", 4.5f},
+    {"sphere cast grazing the ball", Query::Sphere, {3.6f, 1, -5}, {0, 0, 1}, 30, 0.2f, kAllLayers, true, "ball", 0},
+    {"sphere cast starting inside the ball", Query::Sphere, {3, 1, 0}, {0, 0, 1}, 30, 0.2f, kAllLayers, true, "", 0},
+    {"sphere cast masked to the ground only", Query::Sphere, {0, 1, 0}, {0, 0, 1}, 30, 0.25f, Bit(0), true, "", 0},
+    {"overlap inside the trigger", Query::Overlap, {0, 1, 2}, {}, 0.1f, 0, kAllLayers, true, "zone", 0},
+    {"overlap without triggers", Query::Overlap, {0, 1, 2}, {}, 0.1f, 0, kAllLayers, false, "", 0},
+    {"overlap touching the ball", Query::Overlap, {3, 1, 0.9f}, {}, 0.45f, 0, kAllLayers, true, "ball", 0},
+    {"overlap short of the ball", Query::Overlap, {3, 1, 0.9f}, {}, 0.35f, 0, kAllLayers, true, "", 0},
+    {"overlap on the disabled box", Query::Overlap, {0, 1, 3}, {}, 0.2f, 0, kAllLayers, true, "", 0},
+};
+
+TEST_F(QueryScene, CastsAndOverlapsFollowMasksAndTriggers) {
+    for (const QueryCase& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        QueryFilter filter;
+        filter.LayerMask = c.Mask;
+        filter.HitTriggers = c.Triggers;
+        std::string got;
+        float distance = 0;
+        if (c.Kind == Query::Overlap) {
+            auto hits = World.OverlapSphere(c.Origin, c.Distance, filter);
+            ASSERT_LE(hits.size(), 1u);
+            if (!hits.empty()) got = NameOf(hits[0].Collider);
+            EXPECT_EQ(World.CheckSphere(c.Origin, c.Distance, filter), !hits.empty());
+        } else {
+            auto hit = c.Kind == Query::Ray ? World.Raycast(c.Origin, c.Direction, c.Distance, filter)
+                                            : World.SphereCast(c.Origin, c.Radius, c.Direction, c.Distance, filter);
+            if (hit) {
+                got = NameOf(hit->Collider);
+                distance = hit->Distance;
+            }
+        }
+        EXPECT_EQ(got, c.Expected);
+        if (!got.empty() && c.ExpectedDistance > 0) {
+            EXPECT_NEAR(distance, c.ExpectedDistance, 0.01f);
+        }
+    }
+}
+
+TEST_F(QueryScene, HitRecordCarriesPointNormalHandlesAndUserData) {
+    auto hit = World.Raycast({3, 1, -5}, {0, 0, 1}, 30);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->Collider, Named["ball"]);
+    EXPECT_EQ(hit->ColliderUserData, &BallColliderTag);
+    EXPECT_EQ(hit->Body, Ball);
+    EXPECT_EQ(hit->BodyUserData, &BallBodyTag);
+    EXPECT_NEAR(hit->Point.z, -0.5f, 1e-3f);
+    EXPECT_NEAR(hit->Normal.z, -1.0f, 1e-3f);
+    EXPECT_FALSE(hit->Trigger);
+
+    auto ground = World.Raycast({10, 5, 10}, {0, -1, 0}, 30);
+    ASSERT_TRUE(ground);
+    EXPECT_TRUE(ground->Body.IsNull());
+    EXPECT_NEAR(ground->Normal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(ground->Point.y, 0.0f, 1e-3f);
+
+    auto sweep = World.SphereCast({0, 1, 0}, 0.25f, {0, 0, 1}, 30, {kAllLayers, false, {}});
+    ASSERT_TRUE(sweep);
+    EXPECT_NEAR(sweep->Point.z, 4.75f, 0.01f);
+    EXPECT_NEAR(sweep->Normal.z, -1.0f, 0.01f);
+
+    auto zone = World.Raycast({0, 1, 0}, {0, 0, 1}, 30);
+    ASSERT_TRUE(zone);
+    EXPECT_TRUE(zone->Trigger);
+}
+
+TEST_F(QueryScene, AllHitsComeNearestFirstOncePerCollider) {
+    auto hits = World.RaycastAll({0, 1, -10}, {0, 0, 1}, 30);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(NameOf(hits[0].Collider), "zone");
+    EXPECT_EQ(NameOf(hits[1].Collider), "wall");
+    EXPECT_LT(hits[0].Distance, hits[1].Distance);
+
+    auto sweeps = World.SphereCastAll({0, 1, -10}, 0.25f, {0, 0, 1}, 30);
+    ASSERT_EQ(sweeps.size(), 2u);
+    EXPECT_EQ(NameOf(sweeps[0].Collider), "zone");
+    EXPECT_EQ(NameOf(sweeps[1].Collider), "wall");
+}
+
+TEST_F(QueryScene, IgnoredBodyIsInvisibleToItsOwnQueries) {
+    QueryFilter self;
+    self.IgnoreBody = Ball;
+    EXPECT_TRUE(World.Raycast({3, 1, -5}, {0, 0, 1}, 30));
+    EXPECT_FALSE(World.Raycast({3, 1, -5}, {0, 0, 1}, 30, self));
+    EXPECT_TRUE(World.OverlapSphere({3, 1, 0}, 0.1f, self).empty());
+}
+
+TEST_F(QueryScene, LargeOverlapFindsEachColliderOnce) {
+    auto hits = World.OverlapSphere({0, 1, 2}, 4.0f);
+    std::map<std::string, int> count;
+    for (const auto& h : hits) ++count[NameOf(h.Collider)];
+    EXPECT_EQ(count, (std::map<std::string, int>{{"ball", 1}, {"ground", 1}, {"wall", 1}, {"zone", 1}}));
+}
+
+TEST_F(QueryScene, CollidersFollowEnableAndLayerChanges) {
+    World.SetColliderEnabled(Named["disabled"], true);
+    auto hit = World.Raycast({0, 1, 0}, {0, 0, 1}, 30, {Bit(0), true, {}});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(NameOf(hit->Collider), "disabled");
+    World.SetColliderLayer(Named["disabled"], Wall);
+    EXPECT_FALSE(World.Raycast({0, 1, 0}, {0, 0, 1}, 30, {Bit(0), true, {}}));
+    World.DestroyCollider(Named["disabled"]);
+    hit = World.Raycast({0, 1, 0}, {0, 0, 1}, 30, {Bit(1), true, {}});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(NameOf(hit->Collider), "wall");
+}
+
+TEST(PhysicsQueries, StaticMeshIsHitFromItsFrontOnly) {
+    PhysicsWorld world;
+    auto mesh = std::make_shared<TriangleMesh>();
+    // A 10 m square floor at y = 1; each triangle's (b - a) x (c - a) points up, so that is its front.
+    mesh->Vertices = {{-5, 1, -5}, {-5, 1, 5}, {5, 1, 5}, {5, 1, -5}};
+    mesh->Indices = {0, 1, 2, 0, 2, 3};
+    ColliderHandle floor = world.CreateCollider(ColliderDesc::StaticMesh(mesh));
+    auto down = world.Raycast({1, 5, 1}, {0, -1, 0}, 10);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->Collider, floor);
+    EXPECT_NEAR(down->Distance, 4.0f, 1e-3f);
+    EXPECT_NEAR(down->Normal.y, 1.0f, 1e-3f);
+    EXPECT_TRUE(world.CheckSphere({0, 1.3f, 0}, 0.35f));
+    EXPECT_FALSE(world.CheckSphere({0, 1.3f, 0}, 0.25f));
+    auto sweep = world.SphereCast({2, 4, 2}, 0.5f, {0, -1, 0}, 10);
+    ASSERT_TRUE(sweep);
+    EXPECT_NEAR(sweep->Distance, 2.5f, 0.01f);
+    EXPECT_FALSE(world.Raycast({1, -3, 1}, {0, 1, 0}, 10));
+}
+
+}  // namespace

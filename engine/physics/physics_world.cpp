@@ -1,0 +1,279 @@
+#include "engine/physics/physics_world.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/physics/native_world.h"
+#include "engine/physics/physics_world_impl.h"
+
+namespace engine {
+
+using bt::FromBt;
+using bt::ToBt;
+
+// --- records -------------------------------------------------------------------------------------
+
+ColliderDesc ColliderDesc::Box(const Vector3& center, const Vector3& size) {
+    ColliderDesc d;
+    d.Shape = ShapeType::Box;
+    d.Center = center;
+    d.Size = size;
+    return d;
+}
+
+ColliderDesc ColliderDesc::Sphere(const Vector3& center, float radius) {
+    ColliderDesc d;
+    d.Shape = ShapeType::Sphere;
+    d.Center = center;
+    d.Radius = radius;
+    return d;
+}
+
+ColliderDesc ColliderDesc::Capsule(const Vector3& center, float radius, float height, Axis axis) {
+    ColliderDesc d;
+    d.Shape = ShapeType::Capsule;
+    d.Center = center;
+    d.Radius = radius;
+    d.Height = height;
+    d.CapsuleAxis = axis;
+    return d;
+}
+
+ColliderDesc ColliderDesc::StaticMesh(std::shared_ptr<const TriangleMesh> mesh) {
+    ColliderDesc d;
+    d.Shape = ShapeType::Mesh;
+    d.Mesh = std::move(mesh);
+    return d;
+}
+
+CollisionEvent CollisionEvent::Swapped() const {
+    CollisionEvent e = *this;
+    std::swap(e.ColliderA, e.ColliderB);
+    std::swap(e.ColliderUserDataA, e.ColliderUserDataB);
+    std::swap(e.BodyA, e.BodyB);
+    std::swap(e.BodyUserDataA, e.BodyUserDataB);
+    std::swap(e.VelocityA, e.VelocityB);
+    e.Normal = -Normal;
+    e.RelativeVelocity = -RelativeVelocity;
+    return e;
+}
+
+// --- Bullet world ----------------------------------------------------------------------------------
+
+void TetherDynamicsWorld::performDiscreteCollisionDetection() {
+    computeOverlappingPairs();
+    if (getDispatcher())
+        getDispatcher()->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(), getDispatchInfo(),
+                                                   getDispatcher());
+}
+
+void TetherDynamicsWorld::UpdateMovedBounds() {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isActive() && !body->isKinematicObject()) updateSingleAabb(body);
+    }
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+    uint32_t group0 = static_cast<uint32_t>(proxy0->m_collisionFilterGroup);
+    uint32_t group1 = static_cast<uint32_t>(proxy1->m_collisionFilterGroup);
+    if (!(group0 & static_cast<uint32_t>(proxy1->m_collisionFilterMask)) ||
+        !(group1 & static_cast<uint32_t>(proxy0->m_collisionFilterMask)))
+        return false;
+    const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+    if (a->isStaticObject() && b->isStaticObject()) return false;
+    if (a->hasContactResponse() && b->hasContactResponse() && a->isStaticOrKinematicObject() &&
+        b->isStaticOrKinematicObject())
+        return false;
+    return a->getUserIndex() < 0 || a->getUserIndex() != b->getUserIndex();
+}
+
+// --- Impl ------------------------------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(const LayerTable& layers) : Layers(layers) {
+    Config = std::make_unique<btDefaultCollisionConfiguration>();
+    Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
+    Broadphase = std::make_unique<btDbvtBroadphase>();
+    Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    World = std::make_unique<TetherDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
+    World->setGravity(GravityValue);
+    World->setForceUpdateAllAabbs(false);
+    World->getPairCache()->setOverlapFilterCallback(&Filter);
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (JointSlot& j : Joints)
+        if (j.InWorld) World->removeConstraint(j.Constraint.get());
+    for (ColliderSlot& c : Colliders)
+        if (c.InWorld) World->removeCollisionObject(c.Object.get());
+    for (BodySlot& b : Bodies)
+        if (b.InWorld) World->removeRigidBody(b.Body.get());
+    Joints.clear();
+    Bodies.clear();
+    Colliders.clear();
+    World.reset();
+    Solver.reset();
+    Broadphase.reset();
+    Dispatcher.reset();
+    Config.reset();
+}
+
+namespace {
+template <typename Slot, typename Handle>
+bool Matches(const std::vector<Slot>& slots, Handle handle) {
+    return handle.Generation != 0 && handle.Index < slots.size() && slots[handle.Index].Alive &&
+           slots[handle.Index].Generation == handle.Generation;
+}
+}  // namespace
+
+BodySlot& PhysicsWorld::Impl::BodyAt(BodyHandle handle) {
+    if (!Matches(Bodies, handle)) throw PhysicsError("physics: body handle " + std::to_string(handle.Index) + "/" +
+                                                     std::to_string(handle.Generation) + " is null or destroyed");
+    return Bodies[handle.Index];
+}
+
+const BodySlot& PhysicsWorld::Impl::BodyAt(BodyHandle handle) const {
+    return const_cast<Impl*>(this)->BodyAt(handle);
+}
+
+ColliderSlot& PhysicsWorld::Impl::ColliderAt(ColliderHandle handle) {
+    if (!Matches(Colliders, handle))
+        throw PhysicsError("physics: collider handle " + std::to_string(handle.Index) + "/" +
+                           std::to_string(handle.Generation) + " is null or destroyed");
+    return Colliders[handle.Index];
+}
+
+const ColliderSlot& PhysicsWorld::Impl::ColliderAt(ColliderHandle handle) const {
+    return const_cast<Impl*>(this)->ColliderAt(handle);
+}
+
+JointSlot& PhysicsWorld::Impl::JointAt(JointHandle handle) {
+    if (!Matches(Joints, handle)) throw PhysicsError("physics: joint handle " + std::to_string(handle.Index) + "/" +
+                                                     std::to_string(handle.Generation) + " is null or destroyed");
+    return Joints[handle.Index];
+}
+
+BodyHandle PhysicsWorld::Impl::BodyHandleOf(uint32_t slot) const {
+    if (slot == kNoSlot) return {};
+    return {slot, Bodies[slot].Generation};
+}
+
+ColliderHandle PhysicsWorld::Impl::ColliderHandleOf(uint32_t slot) const { return {slot, Colliders[slot].Generation}; }
+
+uint32_t PhysicsWorld::Impl::BodySlotOf(BodyHandle handle) const {
+    return Matches(Bodies, handle) ? handle.Index : kNoSlot;
+}
+
+// --- PhysicsWorld: world -----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(const LayerTable& layers) : m_Impl(std::make_unique<Impl>(layers)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::SetGravity(const Vector3& gravity) {
+    Impl& w = *m_Impl;
+    w.GravityValue = ToBt(gravity);
+    w.World->setGravity(w.GravityValue);
+    // Bullet only updates awake bodies; sleeping ones would wake with the old gravity.
+    for (BodySlot& b : w.Bodies)
+        if (b.Alive) w.ApplyGravity(b);
+}
+
+Vector3 PhysicsWorld::Gravity() const { return FromBt(m_Impl->GravityValue); }
+
+void PhysicsWorld::SetLayers(const LayerTable& layers) {
+    m_Impl->Layers = layers;
+    m_Impl->RefilterAll();
+}
+
+const LayerTable& PhysicsWorld::Layers() const { return m_Impl->Layers; }
+
+void PhysicsWorld::SetSleepThresholds(float linear, float angular) {
+    Impl& w = *m_Impl;
+    w.SleepLinear = std::max(0.0f, linear);
+    w.SleepAngular = std::max(0.0f, angular);
+    for (BodySlot& b : w.Bodies)
+        if (b.Alive) b.Body->setSleepingThresholds(w.SleepLinear, w.SleepAngular);
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0.0f) || !std::isfinite(dt)) return;
+    Impl& w = *m_Impl;
+    w.RecordStepVelocities();
+    w.World->stepSimulation(dt, 0, dt);
+    w.World->UpdateMovedBounds();
+    w.SyncAllFollowers();
+    w.GatherContacts();
+}
+
+// --- PhysicsWorld: events -----------------------------------------------------------------------------
+
+bool PhysicsWorld::PollTriggerEvent(TriggerEvent& out) {
+    Impl& w = *m_Impl;
+    while (w.TriggerRead < w.TriggerQueue.size()) {
+        const PendingTrigger& e = w.TriggerQueue[w.TriggerRead++];
+        if (!Matches(w.Colliders, e.Trigger) || !Matches(w.Colliders, e.Other)) continue;
+        if (e.Phase == ContactPhase::Enter && (!w.IsActiveCollider(e.Trigger.Index) || !w.IsActiveCollider(e.Other.Index)))
+            continue;
+        const ColliderSlot& t = w.Colliders[e.Trigger.Index];
+        const ColliderSlot& o = w.Colliders[e.Other.Index];
+        out = TriggerEvent{};
+        out.Phase = e.Phase;
+        out.Trigger = e.Trigger;
+        out.TriggerUserData = t.Desc.UserData;
+        out.TriggerBody = w.BodyHandleOf(t.Body);
+        out.TriggerBodyUserData = t.Body == kNoSlot ? nullptr : w.Bodies[t.Body].Desc.UserData;
+        out.Other = e.Other;
+        out.OtherUserData = o.Desc.UserData;
+        out.OtherBody = w.BodyHandleOf(o.Body);
+        out.OtherBodyUserData = o.Body == kNoSlot ? nullptr : w.Bodies[o.Body].Desc.UserData;
+        return true;
+    }
+    w.TriggerQueue.clear();
+    w.TriggerRead = 0;
+    return false;
+}
+
+bool PhysicsWorld::PollCollisionEvent(CollisionEvent& out) {
+    Impl& w = *m_Impl;
+    while (w.CollisionRead < w.CollisionQueue.size()) {
+        const PendingCollision& e = w.CollisionQueue[w.CollisionRead++];
+        if (!Matches(w.Colliders, e.A) || !Matches(w.Colliders, e.B)) continue;
+        if (e.Phase == ContactPhase::Enter && (!w.IsActiveCollider(e.A.Index) || !w.IsActiveCollider(e.B.Index)))
+            continue;
+        const ColliderSlot& a = w.Colliders[e.A.Index];
+        const ColliderSlot& b = w.Colliders[e.B.Index];
+        out = CollisionEvent{};
+        out.Phase = e.Phase;
+        out.ColliderA = e.A;
+        out.ColliderUserDataA = a.Desc.UserData;
+        out.BodyA = w.BodyHandleOf(a.Body);
+        out.BodyUserDataA = a.Body == kNoSlot ? nullptr : w.Bodies[a.Body].Desc.UserData;
+        out.ColliderB = e.B;
+        out.ColliderUserDataB = b.Desc.UserData;
+        out.BodyB = w.BodyHandleOf(b.Body);
+        out.BodyUserDataB = b.Body == kNoSlot ? nullptr : w.Bodies[b.Body].Desc.UserData;
+        out.Point = e.Point;
+        out.Normal = e.Normal;
+        out.VelocityA = e.VelocityA;
+        out.VelocityB = e.VelocityB;
+        out.RelativeVelocity = e.VelocityA - e.VelocityB;
+        return true;
+    }
+    w.CollisionQueue.clear();
+    w.CollisionRead = 0;
+    return false;
+}
+
+void PhysicsWorld::ClearEvents() {
+    Impl& w = *m_Impl;
+    w.TriggerQueue.clear();
+    w.TriggerRead = 0;
+    w.CollisionQueue.clear();
+    w.CollisionRead = 0;
+}
+
+btDiscreteDynamicsWorld& NativeWorld(PhysicsWorld& world) { return *world.Internal().World; }
+
+}  // namespace engine

@@ -1,0 +1,318 @@
+// Queries: ray casts, sphere casts and sphere overlaps with layer masks and trigger switches.
+
+#include <algorithm>
+#include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include "engine/physics/physics_world_impl.h"
+#include "engine/physics/shape_distance.h"
+
+namespace engine {
+
+using bt::FromBt;
+using bt::ToBt;
+
+namespace {
+
+// Queries longer than this are cut short: beyond it float precision makes hits meaningless.
+constexpr float kMaxQueryDistance = 100000.0f;
+// A sweep hit at the very start counts as starting inside when the sphere overlaps more than this.
+constexpr float kStartInsideTolerance = 1e-3f;
+
+struct Hit {
+    int Collider;
+    float Fraction;
+    btVector3 Normal;
+    btVector3 Point;
+};
+
+bool PrepareCast(const Vector3& direction, float& maxDistance, btVector3& unit) {
+    if (!(maxDistance > 0.0f)) return false;
+    maxDistance = std::min(maxDistance, kMaxQueryDistance);
+    float length = direction.Magnitude();
+    if (!(length > 1e-6f) || !std::isfinite(length)) return false;
+    unit = ToBt(direction) / length;
+    return true;
+}
+
+// Keeps the nearest hit of each collider, sorted nearest first.
+void Deduplicate(std::vector<Hit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.Collider != b.Collider ? a.Collider < b.Collider : a.Fraction < b.Fraction;
+    });
+    hits.erase(std::unique(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.Collider == b.Collider; }),
+               hits.end());
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.Fraction < b.Fraction; });
+}
+
+}  // namespace
+
+int PhysicsWorld::Impl::ColliderOf(const btCollisionObject* object, int child) const {
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound()) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (child < 0 || child >= compound->getNumChildShapes()) return -1;
+        shape = compound->getChildShape(child);
+    }
+    return shape->getUserIndex();
+}
+
+bool PhysicsWorld::Impl::Accepts(const btBroadphaseProxy* proxy, const QueryFilter& filter, int ignoreBody) const {
+    if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & filter.LayerMask)) return false;
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    // Only our trigger objects lack a contact response.
+    if (!filter.HitTriggers && !object->hasContactResponse()) return false;
+    return ignoreBody < 0 || object->getUserIndex() != ignoreBody;
+}
+
+namespace {
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+    const PhysicsWorld::Impl& W;
+    const QueryFilter& Filter;
+    int IgnoreBody;
+    std::vector<Hit>* All;
+    Hit Best{-1, 1.0f, {0, 0, 0}, {0, 0, 0}};
+
+    RayCollector(const PhysicsWorld::Impl& w, const QueryFilter& filter, int ignoreBody, std::vector<Hit>* all)
+        : W(w), Filter(filter), IgnoreBody(ignoreBody), All(all) {
+        // Mesh colliders are one-sided for rays, as in common game editors.
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return W.Accepts(proxy, Filter, IgnoreBody); }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        int collider = W.ColliderOf(r.m_collisionObject, child);
+        if (collider < 0 || !((1u << W.Colliders[collider].Desc.Layer) & Filter.LayerMask)) return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (All) {
+            All->push_back({collider, r.m_hitFraction, normal, {0, 0, 0}});
+            return m_closestHitFraction;
+        }
+        if (Best.Collider >= 0 && r.m_hitFraction >= Best.Fraction) return m_closestHitFraction;
+        Best = {collider, r.m_hitFraction, normal, {0, 0, 0}};
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+    const PhysicsWorld::Impl& W;
+    const QueryFilter& Filter;
+    int IgnoreBody;
+    std::vector<Hit>* All;
+    btVector3 Start;
+    float Radius;
+    Hit Best{-1, 1.0f, {0, 0, 0}, {0, 0, 0}};
+
+    SweepCollector(const PhysicsWorld::Impl& w, const QueryFilter& filter, int ignoreBody, std::vector<Hit>* all,
+                   const btVector3& start, float radius)
+        : W(w), Filter(filter), IgnoreBody(ignoreBody), All(all), Start(start), Radius(radius) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return W.Accepts(proxy, Filter, IgnoreBody); }
+
+    // Bullet reports a sphere that starts inside a collider as a hit at the start; it is not one.
+    bool StartsInside(const btCollisionObject* object, int child) const {
+        btTransform frame = object->getWorldTransform();
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->isCompound()) {
+            frame = frame * static_cast<const btCompoundShape*>(shape)->getChildTransform(child);
+            shape = static_cast<const btCompoundShape*>(shape)->getChildShape(child);
+        }
+        return SurfaceDistance(*shape, frame.invXform(Start), Radius) < Radius - kStartInsideTolerance;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        int collider = W.ColliderOf(r.m_hitCollisionObject, child);
+        if (collider < 0 || !((1u << W.Colliders[collider].Desc.Layer) & Filter.LayerMask)) return m_closestHitFraction;
+        if (r.m_hitFraction <= 1e-4f && StartsInside(r.m_hitCollisionObject, child)) return m_closestHitFraction;
+        btVector3 normal = normalInWorldSpace
+                               ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (All) {
+            All->push_back({collider, r.m_hitFraction, normal, r.m_hitPointLocal});
+            return m_closestHitFraction;
+        }
+        if (Best.Collider >= 0 && r.m_hitFraction >= Best.Fraction) return m_closestHitFraction;
+        Best = {collider, r.m_hitFraction, normal, r.m_hitPointLocal};
+        m_closestHitFraction = r.m_hitFraction;
+        return r.m_hitFraction;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+RaycastHit MakeHit(const PhysicsWorld::Impl& w, const Hit& h, const btVector3& point, float distance) {
+    const ColliderSlot& c = w.Colliders[h.Collider];
+    RaycastHit out;
+    out.Point = FromBt(point);
+    out.Normal = FromBt(h.Normal.fuzzyZero() ? h.Normal : h.Normal.normalized());
+    out.Distance = distance;
+    out.Collider = {static_cast<uint32_t>(h.Collider), c.Generation};
+    out.ColliderUserData = c.Desc.UserData;
+    out.Body = w.BodyHandleOf(c.Body);
+    out.BodyUserData = c.Body == kNoSlot ? nullptr : w.Bodies[c.Body].Desc.UserData;
+    out.Trigger = c.Desc.Trigger;
+    return out;
+}
+
+int IgnoreSlot(const PhysicsWorld::Impl& w, BodyHandle body) {
+    uint32_t slot = w.BodySlotOf(body);
+    return slot == kNoSlot ? -1 : static_cast<int>(slot);
+}
+
+}  // namespace
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                const QueryFilter& filter) const {
+    const Impl& w = *m_Impl;
+    btVector3 unit;
+    if (!PrepareCast(direction, maxDistance, unit)) return std::nullopt;
+    const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
+    RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr);
+    w.World->rayTest(from, to, collector);
+    if (collector.Best.Collider < 0) return std::nullopt;
+    const float f = collector.Best.Fraction;
+    return MakeHit(w, collector.Best, from.lerp(to, f), f * maxDistance);
+}
+
+void PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                              std::vector<RaycastHit>& out, const QueryFilter& filter) const {
+    const Impl& w = *m_Impl;
+    out.clear();
+    btVector3 unit;
+    if (!PrepareCast(direction, maxDistance, unit)) return;
+    const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
+    std::vector<Hit> hits;
+    RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits);
+    w.World->rayTest(from, to, collector);
+    Deduplicate(hits);
+    out.reserve(hits.size());
+    for (const Hit& h : hits) out.push_back(MakeHit(w, h, from.lerp(to, h.Fraction), h.Fraction * maxDistance));
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 const QueryFilter& filter) const {
+    std::vector<RaycastHit> out;
+    RaycastAll(origin, direction, maxDistance, out, filter);
+    return out;
+}
+
+std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float radius, const Vector3& direction,
+                                                   float maxDistance, const QueryFilter& filter) const {
+    const Impl& w = *m_Impl;
+    btVector3 unit;
+    if (!(radius > 0.0f) || !PrepareCast(direction, maxDistance, unit)) return std::nullopt;
+    const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
+    SweepCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr, from, radius);
+    w.QuerySphere.setUnscaledRadius(radius);
+    w.World->convexSweepTest(&w.QuerySphere, btTransform(btQuaternion::getIdentity(), from),
+                             btTransform(btQuaternion::getIdentity(), to), collector);
+    if (collector.Best.Collider < 0) return std::nullopt;
+    return MakeHit(w, collector.Best, collector.Best.Point, collector.Best.Fraction * maxDistance);
+}
+
+std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
+                                                    float maxDistance, const QueryFilter& filter) const {
+    const Impl& w = *m_Impl;
+    std::vector<RaycastHit> out;
+    btVector3 unit;
+    if (!(radius > 0.0f) || !PrepareCast(direction, maxDistance, unit)) return out;
+    const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
+    std::vector<Hit> hits;
+    SweepCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits, from, radius);
+    w.QuerySphere.setUnscaledRadius(radius);
+    w.World->convexSweepTest(&w.QuerySphere, btTransform(btQuaternion::getIdentity(), from),
+                             btTransform(btQuaternion::getIdentity(), to), collector);
+    Deduplicate(hits);
+    out.reserve(hits.size());
+    for (const Hit& h : hits) out.push_back(MakeHit(w, h, h.Point, h.Fraction * maxDistance));
+    return out;
+}
+
+namespace {
+
+// Visits broadphase candidates and tests each collider exactly against the sphere.
+struct OverlapCollector : btBroadphaseAabbCallback {
+    const PhysicsWorld::Impl& W;
+    const QueryFilter& Filter;
+    int IgnoreBody;
+    btVector3 Center;
+    float Radius;
+    std::vector<OverlapHit>* Out;
+    bool Found = false;
+
+    OverlapCollector(const PhysicsWorld::Impl& w, const QueryFilter& filter, int ignoreBody, const btVector3& center,
+                     float radius, std::vector<OverlapHit>* out)
+        : W(w), Filter(filter), IgnoreBody(ignoreBody), Center(center), Radius(radius), Out(out) {}
+
+    void Test(const btCollisionShape& shape, const btTransform& frame) {
+        int collider = shape.getUserIndex();
+        if (collider < 0) return;
+        const ColliderSlot& c = W.Colliders[collider];
+        if (!((1u << c.Desc.Layer) & Filter.LayerMask)) return;
+        if (SurfaceDistance(shape, frame.invXform(Center), Radius) > Radius) return;
+        Found = true;
+        if (!Out) return;
+        OverlapHit hit;
+        hit.Collider = {static_cast<uint32_t>(collider), c.Generation};
+        hit.ColliderUserData = c.Desc.UserData;
+        hit.Body = W.BodyHandleOf(c.Body);
+        hit.BodyUserData = c.Body == kNoSlot ? nullptr : W.Bodies[c.Body].Desc.UserData;
+        hit.Trigger = c.Desc.Trigger;
+        Out->push_back(hit);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if ((Found && !Out) || !W.Accepts(proxy, Filter, IgnoreBody)) return true;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& frame = object->getWorldTransform();
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                Test(*compound->getChildShape(i), frame * compound->getChildTransform(i));
+        } else {
+            Test(*shape, frame);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::OverlapSphere(const Vector3& center, float radius, std::vector<OverlapHit>& out,
+                                 const QueryFilter& filter) const {
+    const Impl& w = *m_Impl;
+    out.clear();
+    if (!(radius >= 0.0f) || !std::isfinite(radius)) return;
+    const btVector3 c = ToBt(center), reach(radius, radius, radius);
+    OverlapCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), c, radius, &out);
+    w.Broadphase->aabbTest(c - reach, c + reach, collector);
+}
+
+std::vector<OverlapHit> PhysicsWorld::OverlapSphere(const Vector3& center, float radius,
+                                                    const QueryFilter& filter) const {
+    std::vector<OverlapHit> out;
+    OverlapSphere(center, radius, out, filter);
+    return out;
+}
+
+bool PhysicsWorld::CheckSphere(const Vector3& center, float radius, const QueryFilter& filter) const {
+    const Impl& w = *m_Impl;
+    if (!(radius >= 0.0f) || !std::isfinite(radius)) return false;
+    const btVector3 c = ToBt(center), reach(radius, radius, radius);
+    OverlapCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), c, radius, nullptr);
+    w.Broadphase->aabbTest(c - reach, c + reach, collector);
+    return collector.Found;
+}
+
+}  // namespace engine

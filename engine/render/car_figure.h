@@ -1,0 +1,40 @@
+#pragma once
+// Procedural cars: body, cabin with glass, wheels, lights; police cars carry a light bar.
+
+#include <cstdint>
+
+#include "engine/math/quaternion.h"
+#include "engine/math/vector.h"
+
+namespace engine {
+
+class DrawList;
+
+enum class CarKind : std::uint8_t { Sedan, Taxi, Police, Van };
+
+struct CarStyle {
+    CarKind Kind = CarKind::Sedan;
+    Color Body{0.7f, 0.12f, 0.1f};
+    Color Glass{0.16f, 0.2f, 0.26f};
+    float Length = 4.3f;  ///< [m]
+    float Width = 1.8f;   ///< [m]
+    float Height = 1.45f; ///< Ground to roof [m]
+
+    /// The look of a kind; variation (any number) picks the paint of ordinary cars.
+    static CarStyle ForKind(CarKind kind, std::uint32_t variation = 0);
+};
+
+/// What moves on a car from frame to frame.
+struct CarState {
+    float WheelSpin = 0.0f;   ///< Wheel roll angle [deg]
+    float Steer = 0.0f;       ///< Front wheel angle, + to the right [deg]
+    bool Braking = false;     ///< Tail lights bright
+    bool SirenOn = false;     ///< Police light bar flashing
+    float Time = 0.0f;        ///< [s], drives the light bar's flashing
+};
+
+/// Draws a car standing on the ground point position, facing rotation's forward (+z).
+void DrawCar(DrawList& list, const CarStyle& style, const Vector3& position, const Quaternion& rotation,
+             const CarState& state = {});
+
+}  // namespace engine

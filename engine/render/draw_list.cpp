@@ -1,0 +1,229 @@
+#include "engine/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/render_camera.h"
+
+namespace engine {
+
+namespace {
+
+// Round shapes smaller than this on screen [pixels of diameter] use the coarse mesh.
+constexpr float kCoarseBelowPixels = 48.0f;
+
+MeshInstance MakeInstance(const Matrix4& w, const Color& c, const Surface& s, float stretch) {
+    MeshInstance i;
+    for (int col = 0; col < 4; ++col) {
+        i.Row0[col] = w.At(0, col);
+        i.Row1[col] = w.At(1, col);
+        i.Row2[col] = w.At(2, col);
+    }
+    i.Rgba[0] = c.r;
+    i.Rgba[1] = c.g;
+    i.Rgba[2] = c.b;
+    i.Rgba[3] = c.a;
+    i.Params[0] = stretch;
+    i.Params[1] = static_cast<float>(s.Pattern);
+    i.Params[2] = s.Emission;
+    i.Params[3] = s.Gloss;
+    return i;
+}
+
+void CopyColor(float* out, const Color& c) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+}  // namespace
+
+void DrawList::Clear() {
+    for (auto& v : m_Opaque) v.clear();
+    for (auto& v : m_Blended) v.clear();
+    m_Lines.clear();
+    m_Soft.clear();
+    m_Glow.clear();
+    m_Culled = 0;
+    m_HasCamera = false;
+}
+
+void DrawList::Begin(const RenderCamera& camera) {
+    Clear();
+    m_HasCamera = true;
+    m_Frustum = camera.GetFrustum();
+    m_CameraPosition = camera.Position;
+    m_PixelScale = static_cast<float>(camera.PixelHeight()) / (2.0f * std::tan(camera.FieldOfView * kDeg2Rad * 0.5f));
+}
+
+bool DrawList::IsVisible(const Vector3& center, float radius) const {
+    return !m_HasCamera || m_Frustum.Intersects(center, radius);
+}
+
+float DrawList::DistanceFromCamera(const Vector3& point) const {
+    return m_HasCamera ? Vector3::Distance(point, m_CameraPosition) : 0.0f;
+}
+
+bool DrawList::IsTiny(float radius, float distance) const {
+    return m_HasCamera && distance > 0.0f && 2.0f * radius * m_PixelScale / distance < 10.0f;
+}
+
+std::size_t DrawList::Count() const {
+    std::size_t n = m_Lines.size() + m_Soft.size() + m_Glow.size();
+    for (const auto& v : m_Opaque) n += v.size();
+    for (const auto& v : m_Blended) n += v.size();
+    return n;
+}
+
+void DrawList::DrawMesh(Shape shape, const Matrix4& w, const Color& color, const Surface& surface,
+                        float capsuleStretch) {
+    Vector3 center{w.m[12], w.m[13], w.m[14]};
+    float sx = w.GetColumn3(0).SqrMagnitude(), sy = w.GetColumn3(1).SqrMagnitude(), sz = w.GetColumn3(2).SqrMagnitude();
+    float radius = 0.0f;
+    MeshKind kind = MeshKind::Box;
+    switch (shape) {
+        case Shape::Box:
+            radius = 0.5f * std::sqrt(sx + sy + sz);
+            kind = MeshKind::Box;
+            break;
+        case Shape::Sphere:
+            radius = 0.5f * std::sqrt(std::max({sx, sy, sz}));
+            kind = MeshKind::Sphere;
+            break;
+        case Shape::Capsule:
+            // The capsule mesh has unit radius; its straight part adds capsuleStretch radii each way.
+            radius = std::sqrt(std::max({sx, sy, sz})) * (1.0f + capsuleStretch);
+            kind = MeshKind::Capsule;
+            break;
+        case Shape::Cylinder:
+            radius = 0.5f * std::sqrt(sx + sy + sz);
+            kind = MeshKind::Cylinder;
+            break;
+        case Shape::Plane:
+            radius = 0.5f * std::sqrt(sx + sz);
+            kind = MeshKind::Plane;
+            break;
+    }
+    if (m_HasCamera) {
+        if (!m_Frustum.Intersects(center, radius)) {
+            ++m_Culled;
+            return;
+        }
+        if (kind == MeshKind::Sphere || kind == MeshKind::Capsule || kind == MeshKind::Cylinder) {
+            float distance = std::max(Vector3::Distance(center, m_CameraPosition), 1e-3f);
+            if (2.0f * radius * m_PixelScale / distance < kCoarseBelowPixels)
+                kind = static_cast<MeshKind>(static_cast<int>(kind) + 1);
+        }
+    }
+    bool blended = color.a < 0.999f || surface.Pattern == SurfacePattern::Shadow;
+    (blended ? m_Blended : m_Opaque)[static_cast<int>(kind)].push_back(MakeInstance(w, color, surface, capsuleStretch));
+}
+
+void DrawList::DrawBox(const Vector3& center, const Quaternion& rotation, const Vector3& size, const Color& color,
+                       const Surface& surface) {
+    DrawMesh(Shape::Box, Matrix4::TRS(center, rotation, size), color, surface);
+}
+
+void DrawList::DrawSphere(const Vector3& center, float radius, const Color& color, const Surface& surface) {
+    float d = 2.0f * radius;
+    DrawMesh(Shape::Sphere, Matrix4::TRS(center, Quaternion::Identity(), {d, d, d}), color, surface);
+}
+
+void DrawList::DrawEllipsoid(const Vector3& center, const Quaternion& rotation, const Vector3& size,
+                             const Color& color, const Surface& surface) {
+    DrawMesh(Shape::Sphere, Matrix4::TRS(center, rotation, size), color, surface);
+}
+
+void DrawList::DrawCapsule(const Vector3& center, const Quaternion& rotation, float radius, float height,
+                           const Color& color, const Surface& surface) {
+    if (radius <= 0.0f) return;
+    float stretch = std::max(0.0f, height * 0.5f - radius) / radius;
+    DrawMesh(Shape::Capsule, Matrix4::TRS(center, rotation, {radius, radius, radius}), color, surface, stretch);
+}
+
+void DrawList::DrawCapsuleBetween(const Vector3& a, const Vector3& b, float radius, const Color& color,
+                                  const Surface& surface) {
+    Vector3 axis = b - a;
+    float length = axis.Magnitude();
+    Quaternion rotation = length > 1e-6f ? Quaternion::FromToRotation(Vector3::Up(), axis / length) : Quaternion{};
+    DrawCapsule((a + b) * 0.5f, rotation, radius, length + 2.0f * radius, color, surface);
+}
+
+void DrawList::DrawCylinder(const Vector3& center, const Quaternion& rotation, float radius, float height,
+                            const Color& color, const Surface& surface) {
+    DrawMesh(Shape::Cylinder, Matrix4::TRS(center, rotation, {2 * radius, height, 2 * radius}), color, surface);
+}
+
+void DrawList::DrawPlane(const Vector3& center, const Quaternion& rotation, const Vector2& size, const Color& color,
+                         const Surface& surface) {
+    DrawMesh(Shape::Plane, Matrix4::TRS(center, rotation, {size.x, 1.0f, size.y}), color, surface);
+}
+
+void DrawList::DrawLine(const Vector3& a, const Vector3& b, float width, const Color& color, float emission) {
+    if (m_HasCamera && !m_Frustum.Intersects((a + b) * 0.5f, Vector3::Distance(a, b) * 0.5f + width)) {
+        ++m_Culled;
+        return;
+    }
+    LineInstance l;
+    l.A[0] = a.x;
+    l.A[1] = a.y;
+    l.A[2] = a.z;
+    l.A[3] = width;
+    l.B[0] = b.x;
+    l.B[1] = b.y;
+    l.B[2] = b.z;
+    l.B[3] = emission;
+    CopyColor(l.Rgba, color);
+    m_Lines.push_back(l);
+}
+
+void DrawList::DrawBlobShadow(const Vector3& groundPoint, float radius, float strength) {
+    DrawBlobShadow(groundPoint, Quaternion::Identity(), {2 * radius, 2 * radius}, strength);
+}
+
+void DrawList::DrawBlobShadow(const Vector3& groundPoint, const Quaternion& rotation, const Vector2& size,
+                              float strength) {
+    // Lifted a little so it never fights the ground for depth.
+    DrawPlane(groundPoint + Vector3{0, 0.02f, 0}, rotation, size, {0, 0, 0, mathf::Clamp01(strength)},
+              {SurfacePattern::Shadow});
+}
+
+void DrawList::DrawParticle(const ParticleInstance& p) {
+    float life = p.Lifetime > 0.0f ? mathf::Clamp01(p.Age / p.Lifetime) : 0.0f;
+    if (life >= 1.0f) return;
+    float size = p.Size;
+    Color c = p.Tint;
+    switch (p.Kind) {
+        case ParticleKind::Soft:
+            size *= 1.0f + life;
+            c.a *= 1.0f - life;
+            break;
+        case ParticleKind::Glow:
+            size *= 1.0f - 0.5f * life;
+            c.a *= (1.0f - life) * (1.0f - life);
+            break;
+        case ParticleKind::Cube: {
+            Quaternion spin = Quaternion::Euler(p.Rotation, p.Rotation * 0.7f, p.Rotation * 0.3f);
+            DrawBox(p.Position, spin, {size, size, size}, c);
+            return;
+        }
+    }
+    if (m_HasCamera && !m_Frustum.Intersects(p.Position, size)) {
+        ++m_Culled;
+        return;
+    }
+    SpriteInstance s;
+    s.Center[0] = p.Position.x;
+    s.Center[1] = p.Position.y;
+    s.Center[2] = p.Position.z;
+    s.Center[3] = size;
+    CopyColor(s.Rgba, c);
+    s.Params[0] = p.Rotation * kDeg2Rad;
+    s.Params[1] = static_cast<float>(p.Kind);
+    s.Params[2] = 0.0f;
+    s.Params[3] = 0.0f;
+    (p.Kind == ParticleKind::Glow ? m_Glow : m_Soft).push_back(s);
+}
+
+}  // namespace engine
