@@ -19,7 +19,7 @@ std::string Describe(const std::string& file, const std::string& object, const s
 }
 
 const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                              "scale", "template", "components", "children"};
+                                              "scale", "template", "components", "children", "comment"};
 }  // namespace
 
 ContentError::ContentError(const std::string& file, const std::string& object, const std::string& component,
@@ -262,7 +262,7 @@ std::vector<Object*> ContentLoader::BuildScene(World& world, const SceneInfo& sc
     Json j = ReadJson(file);
     if (!j.is_object()) throw ContentError(file, "", "", "", "a scene file must be a JSON object");
     for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "objects" && it.key() != "generators" && it.key() != "name")
+        if (it.key() != "objects" && it.key() != "generators" && it.key() != "name" && it.key() != "comment")
             throw ContentError(file, "", "", it.key(), "unknown scene key");
     std::vector<Object*> roots;
     std::vector<Pending> pending;

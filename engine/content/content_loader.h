@@ -4,6 +4,7 @@
 // build.json:   {"scenes": [{"name": "Main Menu", "path": "scenes/main_menu.json"}, ...]}
 // layers:       physics/layers.json {"layers": ["Default", ...]} gives layer names (index = position)
 // scene file:   {"objects": [OBJECT, ...], "generators": [{"type": "City", ...}, ...]}
+//               ("comment" is allowed in scene files and objects, and ignored)
 // template:     templates/NAME.json holds one OBJECT (the template's root)
 // OBJECT:       {"name": "Hero", "tag": "Player", "layer": "Player" | 8, "active": true,
 //                "position": [x, y, z], "rotation": [ex, ey, ez] (degrees), "scale": [x, y, z],
