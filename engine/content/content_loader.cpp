@@ -230,6 +230,14 @@ void ContentLoader::ApplyFields(World& world, std::vector<Pending>& pending, con
             }
         }
     }
+    // Every field and reference is in place now, so a component can judge its whole setup.
+    for (auto& p : pending) {
+        try {
+            p.component->OnValidate();
+        } catch (const FieldError& e) {
+            throw ContentError(file, p.path, p.component->Type().name, "", e.what());
+        }
+    }
 }
 
 Object* ContentLoader::Template(World& world, const std::string& name) {

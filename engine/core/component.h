@@ -89,6 +89,9 @@ public:
 
     /// Editor fields of this component (for loading, cloning and the inspector).
     virtual void Describe(FieldVisitor& /*visitor*/) {}
+    /// Called once content has set every field; throws FieldError for a setup the component cannot
+    /// work with, which stops the load with the file, object and component named.
+    virtual void OnValidate() {}
 
     Object* GetObject() const { return m_Object; }
     Transform& GetTransform() const;

@@ -166,3 +166,8 @@ void GameManager::PlayOneShot(const engine::AudioClipRef& clip) {
 }
 
 }  // namespace game
+
+void game::GameManager::OnValidate() {
+    if (Player.Get() && Camera.Get() && SpawnPositions.empty())
+        throw engine::FieldError("SpawnPositions: needs at least one spawn point when Player and Camera are set");
+}

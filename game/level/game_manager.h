@@ -35,6 +35,8 @@ public:
     std::vector<engine::Handle<engine::Transform>> SpawnPositions;
 
     void Describe(engine::FieldVisitor& v) override;
+    /// The hero needs somewhere to start once he and the camera are set.
+    void OnValidate() override;
     static void DescribeMethods(engine::MethodTable& t);
 
     void Awake() override;

@@ -82,3 +82,10 @@ std::string ObjectivesHandler::GetMissionStatment(int index) const {
 }
 
 }  // namespace game
+
+void game::ObjectivesHandler::OnValidate() {
+    for (size_t i = 0; i < AllMissions.size(); ++i)
+        if (AllMissions[i].Objectives.empty())
+            throw engine::FieldError("AllMissions: mission " + std::to_string(i) + " (\"" + AllMissions[i].Name +
+                                     "\") has no objectives");
+}

@@ -19,6 +19,8 @@ public:
 
     void Awake() override;
     void Describe(engine::FieldVisitor& v) override { v.Field("AllMissions", AllMissions); }
+    /// A mission with no objective could never be finished.
+    void OnValidate() override;
 
     void InitMission(int index);
     void InitIntro(int index);
