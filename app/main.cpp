@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/session.h"
+#include "app/window_loop.h"
 #include "engine/input/input_error.h"
 #include "engine/log/log.h"
 #include "engine/storage/database.h"
@@ -47,14 +48,7 @@ int RunPrefs(const tether::Options& o) {
 }
 
 int RunHeadless(const tether::Options& o, const char* argv0) {
-    tether::SessionSettings s;
-    s.contentDir = tether::FindContentDir(o.contentDir, argv0);
-    s.dataDir = tether::FindDataDir(o.dataDir);
-    s.seed = o.seed;
-    s.scene = o.scene;
-    s.inputFile = o.input;
-    s.headless = true;
-    tether::Session session(s);
+    tether::Session session(tether::SettingsFor(o, argv0, true));
     const float dt = static_cast<float>(o.frameTime);
     // Without --seconds or --frames a headless run stops when its timeline ends, or after 30 s.
     double limit = o.seconds ? *o.seconds : (o.frames ? 1e18 : 30.0);
@@ -65,11 +59,7 @@ int RunHeadless(const tether::Options& o, const char* argv0) {
         if (session.Elapsed() + 1e-9 >= limit) break;
         session.Tick(dt);
     }
-    if (o.report) {
-        std::ofstream out(*o.report);
-        if (!out) throw std::runtime_error("cannot write the report " + *o.report);
-        out << session.Report().dump(2) << "\n";
-    }
+    tether::WriteReport(session, o);
     std::cout << session.Summary() << std::endl;
     return 0;
 }
@@ -100,14 +90,8 @@ int main(int argc, char** argv) {
             std::cout << "tether: content is valid\n";
             return 0;
         }
-        if (o.screenshot) {
-            std::cerr << "tether: screenshots need the renderer, which this build does not have yet\n";
-            return 2;
-        }
-        if (!o.headless) {
-            std::cerr << "tether: the windowed game is not built yet; use --headless\n";
-            return 2;
-        }
+        if (o.screenshot) return tether::RunScreenshot(o, argv[0]);
+        if (!o.headless) return tether::RunWindowed(o, argv[0]);
         return RunHeadless(o, argv[0]);
     } catch (const engine::ContentError& e) {
         std::cerr << "tether: content error: " << e.what() << "\n";

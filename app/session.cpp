@@ -9,6 +9,7 @@
 #include "engine/log/log.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/render/render_components.h"
 #include "engine/ui/ui_system.h"
 #include "game/setup.h"
 
@@ -46,6 +47,7 @@ void RegisterEngineComponents() {
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<engine::Animator>();
     r.Register<engine::AudioSource>();
+    engine::RegisterRenderComponents();
 }
 
 Session::Session(const SessionSettings& settings)
@@ -62,6 +64,8 @@ Session::Session(const SessionSettings& settings)
     m_Report = &m_World->AddSystem<engine::ReportSystem>();
     auto& ui = m_World->AddSystem<engine::UISystem>();
     m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
+    // Headless it only computes visibility; the window loop attaches a renderer to it.
+    m_World->AddSystem<engine::RenderSystem>();
     engine::AudioSystemOptions audio;
     audio.Silent = settings.headless;
     audio.ClipDirectory = (settings.contentDir / "sounds").string();

@@ -5,13 +5,28 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_intro.h"
 #include "game/level/objectives_handler.h"
+#include "game/level/check_point.h"
+#include "kit/character/character_registry.h"
+#include "kit/character/combat_components.h"
 #include "kit/character/kit_hooks.h"
+#include "kit/character/motor_components.h"
+#include "kit/city/city_generator.h"
+#include "kit/city/city_map.h"
+#include "kit/city/place_at.h"
 #include "kit/character/player_controller.h"
 
 namespace game {
 
-void Install(engine::World& /*world*/, engine::ContentLoader& /*content*/) {
+void Install(engine::World& world, engine::ContentLoader& content) {
     auto& r = engine::ComponentRegistry::Instance();
+    kit::RegisterCombatComponents();
+    kit::RegisterMotorComponents();
+    kit::CharacterRegistry::Install(world);
+    kit::RegisterCityGenerator(content);
+    r.Register<kit::PlaceAt>();
+    r.Register<kit::CityMap>();
+    r.Register<CheckPoint>();
+    r.Register<EndPoint>();
     r.Register<kit::PlayerController>();
     r.Register<GameManager>();
     r.Register<ObjectivesHandler>();

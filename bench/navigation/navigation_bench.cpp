@@ -1,7 +1,8 @@
 // The navigation layer on a 600 m city of 400 buildings, against raw Detour where it wraps it.
 // Goals: our path query within 1.15 x Detour's findNearestPoly + findPath + findStraightPath for the
 // same point pairs; the mesh built at scene load in a couple of seconds; 300 agents cheaply with the
-// far-agent level of detail. A summary with the ratios follows Google Benchmark's table.
+// far-agent level of detail; NavMeshAgent components in a World within 1.15 x the same crowd driven
+// by hand. A summary with the ratios follows Google Benchmark's table.
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,12 @@
 #include <DetourCrowd.h>
 
 #include "city.h"
+#include "engine/core/world.h"
 #include "engine/navigation/nav_crowd.h"
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_detour.h"
+#include "engine/navigation/navigation_system.h"
 
 using namespace engine;
 
@@ -257,6 +261,104 @@ void CrowdRaw(benchmark::State& state, int count) {
     dtFreeCrowd(crowd);
 }
 
+// Game code driving a walker: a new sidewalk destination whenever the last one is reached.
+class BenchWalker final : public Component {
+    TETHER_COMPONENT(BenchWalker)
+public:
+    NavMeshAgent* Agent = nullptr;
+    Population* People = nullptr;
+    void Update() override {
+        if (Agent->hasArrived()) Agent->SetDestination(People->Next());
+    }
+};
+
+// The city's mesh inside a world's navigation system, built once for every run.
+struct CityWorld {
+    World world;
+    NavigationSystem& nav;
+    CityWorld() : nav(world.AddSystem<NavigationSystem>(Settings())) {
+        nav.GeometrySource = [](World&, NavBuildInput& input) { input = Input(); };
+        nav.Rebuild(world);
+    }
+    static NavigationSettings Settings() {
+        NavigationSettings s;
+        s.Build = bench::CitySettings();
+        return s;
+    }
+};
+
+// The same walkers two ways, a frame of each in turn so that load on the machine hits both alike:
+// NavMeshAgent components in a World ticked whole, and a NavCrowd updated by hand with a loop that
+// hands out destinations and copies each agent's placement out, as code without components would.
+void ComponentsInterleaved(benchmark::State& state, int count) {
+    using Clock = std::chrono::steady_clock;
+    static CityWorld city;
+    World& world = city.world;
+    Population inWorld(count), byHand(count);
+
+    std::vector<Object*> objects;
+    for (const Vector3& start : inWorld.Starts) {
+        Object* o = world.CreateObject("Pedestrian");
+        o->GetTransform().SetPosition(start);
+        auto* agent = o->AddComponent<NavMeshAgent>();
+        agent->SetRadius(0.4f);
+        agent->SetHeight(1.8f);
+        auto* walker = o->AddComponent<BenchWalker>();
+        walker->Agent = agent;
+        walker->People = &inWorld;
+        agent->SetDestination(inWorld.Next());
+        objects.push_back(o);
+    }
+
+    NavCrowd crowd(*city.nav.Mesh(), city.nav.Settings().Crowd);
+    std::vector<NavAgentId> ids;
+    for (const Vector3& start : byHand.Starts) {
+        NavAgentParams p;
+        p.Radius = 0.4f;
+        p.Height = 1.8f;
+        ids.push_back(crowd.AddAgent(start, p));
+        crowd.SetDestination(ids.back(), byHand.Next());
+    }
+    struct Placement {
+        Vector3 Position;
+        Quaternion Rotation;
+    };
+    std::vector<Placement> bodies(ids.size());
+    auto handFrame = [&] {
+        crowd.Update(kFrame);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (crowd.HasArrived(ids[i])) crowd.SetDestination(ids[i], byHand.Next());
+            bodies[i] = {crowd.Position(ids[i]), crowd.Rotation(ids[i])};
+        }
+        benchmark::DoNotOptimize(bodies.data());
+    };
+
+    for (int i = 0; i < 120; ++i) {
+        world.Tick(kFrame);
+        handFrame();
+    }
+    Clock::duration ours{}, theirs{};
+    bool worldFirst = true;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (worldFirst) world.Tick(kFrame);
+        else handFrame();
+        const auto t1 = Clock::now();
+        if (worldFirst) handFrame();
+        else world.Tick(kFrame);
+        const auto t2 = Clock::now();
+        ours += worldFirst ? t1 - t0 : t2 - t1;
+        theirs += worldFirst ? t2 - t1 : t1 - t0;
+        worldFirst = !worldFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["world_ms"] = std::chrono::duration<double, std::milli>(ours).count() / n;
+    state.counters["hand_ms"] = std::chrono::duration<double, std::milli>(theirs).count() / n;
+    state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.counters["faults"] = world.ComponentFaults();
+    for (Object* o : objects) world.DestroyImmediate(o);
+}
+
 // Keeps the best time per iteration of every benchmark over repetitions [ms], and the counters of
 // the best run.
 class Summary : public benchmark::ConsoleReporter {
@@ -319,6 +421,8 @@ int main(int argc, char** argv) {
         RegisterBenchmark(("crowd/" + s + "/raw_detour").c_str(), CrowdRaw, n)->Unit(benchmark::kMillisecond);
     }
 
+    RegisterBenchmark("components/200", ComponentsInterleaved, 200)->Unit(benchmark::kMillisecond);
+
     benchmark::Initialize(&argc, argv);
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
@@ -341,6 +445,12 @@ int main(int argc, char** argv) {
             std::printf("  crowd %4d  full %6.2f ms  no avoidance %6.2f ms  lod %6.2f ms (%.0f%% of full)  raw dtCrowd %6.2f ms"
                         "  full/raw %.2f\n",
                         n, full, none, lod, full > 0 ? 100 * lod / full : 0, raw, raw > 0 ? full / raw : 0);
+    }
+    if (summary.Counters.count("components/200")) {
+        auto& c = summary.Counters["components/200"];
+        std::printf("  200 NavMeshAgent components in a World %6.3f ms  same NavCrowd by hand %6.3f ms  ratio %.3f"
+                    " (goal <= 1.15)  faults %.0f\n",
+                    c["world_ms"], c["hand_ms"], c["ratio"], c["faults"]);
     }
     benchmark::Shutdown();
     return 0;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         scene.Camera.SetViewportSize(window.DrawableWidth(), window.DrawableHeight());
         ImGuiLayer ui(window, {1.0f / 60.0f});
         // Two frames, so ImGui has laid its window out before the one we keep.
-        Image image;
+        PixelImage image;
         for (int frame = 0; frame < 2; ++frame) {
             DrawList& list = renderer.BeginFrame(scene.Camera);
             scene.Draw(list, time);

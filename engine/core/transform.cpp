@@ -17,6 +17,7 @@ Vector3 SafeDivide(const Vector3& a, const Vector3& b) {
 void Transform::MarkDirty() {
     if (m_Dirty) return;  // children of a dirty transform are dirty already
     m_Dirty = true;
+    ++m_ChangeCount;
     for (Transform* c : m_Children) c->MarkDirty();
 }
 

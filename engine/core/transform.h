@@ -1,6 +1,7 @@
 #pragma once
 // Placement of an object in the hierarchy. Every object has exactly one, made with it.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,14 @@ public:
     Transform* Root();
     bool IsChildOf(const Transform* ancestor) const;
 
+    /// Grows whenever the world placement may have changed (this transform's own change or an
+    /// ancestor's), so systems can spot moved objects without comparing poses. Reading it settles
+    /// the placement, which makes the next change sure to bump it again.
+    std::uint32_t ChangeCount() const {
+        Recompute();
+        return m_ChangeCount;
+    }
+
 private:
     friend class Object;
     friend class World;
@@ -81,6 +90,7 @@ private:
     std::vector<Transform*> m_Children;
 
     mutable bool m_Dirty = true;
+    std::uint32_t m_ChangeCount = 0;
     mutable Vector3 m_WorldPosition;
     mutable Quaternion m_WorldRotation;
     mutable Vector3 m_WorldScale = Vector3::One();

@@ -283,6 +283,15 @@ void NavCrowd::SetOwnerPosition(NavAgentId id, const Vector3& point) {
     a.OwnerSet = true;
 }
 
+bool NavCrowd::SetPosition(NavAgentId id, const Vector3& point) {
+    Impl& m = *m_Impl;
+    const int index = m.IndexOf(id);
+    NavCrowdAgent& a = m.Agent(index);
+    if (!m.MoveTo(index, &point.x)) return false;
+    a.OwnerPosition = a.Position;
+    return true;
+}
+
 void NavCrowd::SetStopped(NavAgentId id, bool stopped) { m_Impl->Agent(m_Impl->IndexOf(id)).Stopped = stopped; }
 
 bool NavCrowd::IsStopped(NavAgentId id) const {
@@ -297,6 +306,11 @@ Vector3 NavCrowd::NextPosition(NavAgentId id) const { return ToVector(m_Impl->De
 
 Vector3 NavCrowd::Velocity(NavAgentId id) const { return ToVector(m_Impl->Detour(m_Impl->IndexOf(id)).vel); }
 
+void NavCrowd::SetVelocity(NavAgentId id, const Vector3& velocity) {
+    dtCrowdAgent& ag = m_Impl->Detour(m_Impl->IndexOf(id));
+    dtVcopy(ag.vel, &velocity.x);
+}
+
 Vector3 NavCrowd::DesiredVelocity(NavAgentId id) const {
     const int index = m_Impl->IndexOf(id);
     const NavCrowdAgent& a = m_Impl->Agents[static_cast<size_t>(index)];
@@ -307,6 +321,10 @@ Vector3 NavCrowd::DesiredVelocity(NavAgentId id) const {
 
 Quaternion NavCrowd::Rotation(NavAgentId id) const {
     return Quaternion::Euler(0, m_Impl->Agents[static_cast<size_t>(m_Impl->IndexOf(id))].Heading, 0);
+}
+
+float NavCrowd::Heading(NavAgentId id) const {
+    return m_Impl->Agents[static_cast<size_t>(m_Impl->IndexOf(id))].Heading;
 }
 
 void NavCrowd::SetRotation(NavAgentId id, const Quaternion& rotation) {

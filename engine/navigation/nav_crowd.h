@@ -45,6 +45,8 @@ struct NavAgentParams {
     bool UpdatePosition = true;
     /// Far from the player: updated every CrowdSettings::FarUpdateInterval frames with FarAvoidance.
     bool Far = false;
+
+    bool operator==(const NavAgentParams&) const = default;
 };
 
 struct NavCrowdSettings {
@@ -102,6 +104,10 @@ public:
     bool Warp(NavAgentId id, const Vector3& point);
     /// The owner's body position, for agents with UpdatePosition false.
     void SetOwnerPosition(NavAgentId id, const Vector3& point);
+    /// Moves the agent to point now, keeping its path: along the mesh from where it stands (walls stop it),
+    /// or placed afresh at the nearest mesh point when point is over 1 m away or the agent is off the mesh
+    /// (its path is then searched again). False when no mesh point is near point.
+    bool SetPosition(NavAgentId id, const Vector3& point);
     /// Holds the agent still (braking) while it keeps its path.
     void SetStopped(NavAgentId id, bool stopped);
     bool IsStopped(NavAgentId id) const;
@@ -112,10 +118,14 @@ public:
     Vector3 NextPosition(NavAgentId id) const;
     /// Current velocity [m/s]
     Vector3 Velocity(NavAgentId id) const;
+    /// Overrides the current velocity; the agent accelerates from it back to its desired velocity [m/s]
+    void SetVelocity(NavAgentId id, const Vector3& velocity);
     /// Velocity the agent wants along its path after avoidance; zero when it has nowhere to go [m/s]
     Vector3 DesiredVelocity(NavAgentId id) const;
     /// Heading turned towards the direction of motion at the agent's angular speed.
     Quaternion Rotation(NavAgentId id) const;
+    /// The same heading about the vertical axis [deg]
+    float Heading(NavAgentId id) const;
     void SetRotation(NavAgentId id, const Quaternion& rotation);
 
     bool PathPending(NavAgentId id) const;

@@ -88,6 +88,8 @@ struct NavCrowd::Impl {
     void FailRequest(int index);
     bool PlaceOnMesh(int index, const float* point);
     void SyncOwner(int index);
+    /// Moves a walking agent along the mesh, or re-places it when point is a jump away.
+    bool MoveTo(int index, const float* point);
     float SteeringSpeed(int index);
     void AfterStep(int index, float dt);
     void Step(float dt, bool farCall, int phase);

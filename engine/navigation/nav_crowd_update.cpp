@@ -108,22 +108,28 @@ void NavCrowd::Impl::ProcessRequest(int index) {
     a.Arrived = reachesEnd && remaining <= a.Params.StoppingDistance + Settings.ArriveTolerance;
 }
 
-void NavCrowd::Impl::SyncOwner(int index) {
+bool NavCrowd::Impl::MoveTo(int index, const float* point) {
     NavCrowdAgent& a = Agent(index);
     dtCrowdAgent& ag = Detour(index);
-    if (a.Params.UpdatePosition || !a.OwnerSet || ag.state != DT_CROWDAGENT_STATE_WALKING) return;
-    if (dtVdist(ag.npos, &a.OwnerPosition.x) > kOwnerJump) {
+    if (ag.state != DT_CROWDAGENT_STATE_WALKING || dtVdist(ag.npos, point) > kOwnerJump) {
         // The body was teleported: start again from there and search the path afresh.
-        if (!PlaceOnMesh(index, &a.OwnerPosition.x)) return;
+        if (!PlaceOnMesh(index, point)) return false;
         if (a.HasDestination && a.HasPath) {
             Crowd->resetMoveTarget(index);
             Queue(index);
         }
     } else {
-        ag.corridor.movePosition(&a.OwnerPosition.x, Query.get(), &FilterOf(index));
+        ag.corridor.movePosition(point, Query.get(), &FilterOf(index));
         dtVcopy(ag.npos, ag.corridor.getPos());
     }
     a.Position = ToVector(ag.npos);
+    return true;
+}
+
+void NavCrowd::Impl::SyncOwner(int index) {
+    NavCrowdAgent& a = Agent(index);
+    if (a.Params.UpdatePosition || !a.OwnerSet || Detour(index).state != DT_CROWDAGENT_STATE_WALKING) return;
+    MoveTo(index, &a.OwnerPosition.x);
 }
 
 float NavCrowd::Impl::CornerRemaining(int index, bool& reachesEnd) const {

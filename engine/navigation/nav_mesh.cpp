@@ -119,7 +119,15 @@ void NavMesh::SetAreaCost(int area, float cost) {
 }
 
 std::optional<Vector3> NavMesh::FindNearestPoint(const Vector3& point, float maxDistance, NavAreaMask areaMask) const {
-    if (!(maxDistance >= 0)) return std::nullopt;
+    Vector3 found;
+    int area = 0;
+    if (!FindNearestPoint(point, maxDistance, areaMask, found, area)) return std::nullopt;
+    return found;
+}
+
+bool NavMesh::FindNearestPoint(const Vector3& point, float maxDistance, NavAreaMask areaMask, Vector3& found,
+                               int& area) const {
+    if (!(maxDistance >= 0)) return false;
     dtQueryFilter filter;
     m_Impl->MakeFilter(areaMask, filter);
     const float r = std::max(maxDistance, 1e-3f);
@@ -127,10 +135,14 @@ std::optional<Vector3> NavMesh::FindNearestPoint(const Vector3& point, float max
     dtPolyRef ref = 0;
     float nearest[3];
     m_Impl->Query->findNearestPoly(&point.x, ext, &filter, &ref, nearest);
-    if (!ref) return std::nullopt;
-    const Vector3 found = ToVector(nearest);
-    if (Vector3::Distance(found, point) > maxDistance) return std::nullopt;
-    return found;
+    if (!ref) return false;
+    const Vector3 hit = ToVector(nearest);
+    if (Vector3::Distance(hit, point) > maxDistance) return false;
+    unsigned char polyArea = 0;
+    m_Impl->Mesh->getPolyArea(ref, &polyArea);
+    found = hit;
+    area = polyArea;
+    return true;
 }
 
 bool NavMesh::IsOnMesh(const Vector3& point, NavAreaMask areaMask) const {

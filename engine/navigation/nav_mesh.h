@@ -34,6 +34,8 @@ public:
     /// Nearest mesh point within maxDistance [m] on the given areas; none when nothing is that close.
     std::optional<Vector3> FindNearestPoint(const Vector3& point, float maxDistance,
                                             NavAreaMask areaMask = kAllNavAreas) const;
+    /// Same, also giving the area of the polygon found; false (outputs untouched) when nothing is that close.
+    bool FindNearestPoint(const Vector3& point, float maxDistance, NavAreaMask areaMask, Vector3& found, int& area) const;
     /// True when a mesh point of the given areas lies within the query box around point.
     bool IsOnMesh(const Vector3& point, NavAreaMask areaMask = kAllNavAreas) const;
     /// Path between two points; either end further than QueryExtents() from the mesh makes it invalid.

@@ -66,6 +66,8 @@ public:
     /// Pose of the body's own frame (its colliders' local poses are relative to it).
     Vector3 GetPosition(BodyHandle body) const;
     Quaternion GetRotation(BodyHandle body) const;
+    /// Both at once (what a component layer copies back to its objects after a step).
+    void GetPose(BodyHandle body, Vector3& position, Quaternion& rotation) const;
     /// Teleports: a kinematic body teleported this way reports no velocity for the jump.
     void SetPose(BodyHandle body, const Vector3& position, const Quaternion& rotation);
     void SetPosition(BodyHandle body, const Vector3& position);

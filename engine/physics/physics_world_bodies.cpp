@@ -427,6 +427,13 @@ Quaternion PhysicsWorld::GetRotation(BodyHandle body) const {
     return FromBt(w.ObjectPose(w.BodyAt(body)).getRotation());
 }
 
+void PhysicsWorld::GetPose(BodyHandle body, Vector3& position, Quaternion& rotation) const {
+    const Impl& w = *m_Impl;
+    const btTransform pose = w.ObjectPose(w.BodyAt(body));
+    position = FromBt(pose.getOrigin());
+    rotation = FromBt(pose.getRotation());
+}
+
 void PhysicsWorld::SetPose(BodyHandle body, const Vector3& position, const Quaternion& rotation) {
     Impl& w = *m_Impl;
     BodySlot& s = w.BodyAt(body);

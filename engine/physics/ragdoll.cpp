@@ -70,40 +70,40 @@ Ragdoll::Ragdoll(PhysicsWorld& world, const RagdollDesc& desc, const Vector3& po
     m_Bones.reserve(desc.Bones.size());
     try {
         for (size_t i = 0; i < desc.Bones.size(); ++i) {
-            const RagdollBone& spec = desc.Bones[i];
-            if (spec.Parent >= static_cast<int>(i))
-                throw PhysicsError("ragdoll bone '" + spec.Name + "' names a parent that does not come before it");
-            if (spec.Collider.Shape == ShapeType::Mesh)
-                throw PhysicsError("ragdoll bone '" + spec.Name + "' cannot have a mesh collider");
+            const RagdollBone& def = desc.Bones[i];
+            if (def.Parent >= static_cast<int>(i))
+                throw PhysicsError("ragdoll bone '" + def.Name + "' names a parent that does not come before it");
+            if (def.Collider.Shape == ShapeType::Mesh)
+                throw PhysicsError("ragdoll bone '" + def.Name + "' cannot have a mesh collider");
             Bone bone;
-            bone.Name = spec.Name;
-            bone.LocalPosition = spec.Position;
-            bone.LocalRotation = spec.Rotation.Normalized();
+            bone.Name = def.Name;
+            bone.LocalPosition = def.Position;
+            bone.LocalRotation = def.Rotation.Normalized();
             BodyDesc body;
             body.Type = dynamic ? BodyType::Dynamic : BodyType::Kinematic;
-            body.Position = position + root * spec.Position;
+            body.Position = position + root * def.Position;
             body.Rotation = root * bone.LocalRotation;
-            body.Mass = spec.Mass;
+            body.Mass = def.Mass;
             body.LinearDamping = desc.LinearDamping;
             body.AngularDamping = desc.AngularDamping;
             bone.Body = world.CreateBody(body);
-            ColliderDesc collider = spec.Collider;
+            ColliderDesc collider = def.Collider;
             collider.Layer = desc.Layer;
             collider.Trigger = false;
             bone.Collider = world.CreateCollider(collider, bone.Body);
-            if (spec.Parent >= 0) {
+            if (def.Parent >= 0) {
                 JointDesc joint;
-                joint.Type = spec.Joint;
-                joint.BodyA = m_Bones[spec.Parent].Body;
+                joint.Type = def.Joint;
+                joint.BodyA = m_Bones[def.Parent].Body;
                 joint.BodyB = bone.Body;
-                joint.Pivot = position + root * spec.JointPivot;
-                joint.Axis = root * spec.JointAxis;
-                joint.Normal = root * spec.JointNormal;
-                joint.SwingSpan1 = spec.SwingSpan1;
-                joint.SwingSpan2 = spec.SwingSpan2;
-                joint.TwistSpan = spec.TwistSpan;
-                joint.LowerLimit = spec.LowerLimit;
-                joint.UpperLimit = spec.UpperLimit;
+                joint.Pivot = position + root * def.JointPivot;
+                joint.Axis = root * def.JointAxis;
+                joint.Normal = root * def.JointNormal;
+                joint.SwingSpan1 = def.SwingSpan1;
+                joint.SwingSpan2 = def.SwingSpan2;
+                joint.TwistSpan = def.TwistSpan;
+                joint.LowerLimit = def.LowerLimit;
+                joint.UpperLimit = def.UpperLimit;
                 bone.Joint = world.CreateJoint(joint);
             }
             m_Bones.push_back(bone);

@@ -12,11 +12,11 @@ constexpr float kDt = 1.0f / 60.0f;
 
 // Distance between where the parent and the child each say their shared joint pivot is.
 float JointGap(const Ragdoll& ragdoll, const RagdollDesc& desc, int bone) {
-    const RagdollBone& spec = desc.Bones[bone];
-    const RagdollBone& parent = desc.Bones[spec.Parent];
-    auto pivotIn = [&](const RagdollBone& b) { return b.Rotation.Inverse() * (spec.JointPivot - b.Position); };
-    Vector3 fromChild = ragdoll.BonePosition(bone) + ragdoll.BoneRotation(bone) * pivotIn(spec);
-    Vector3 fromParent = ragdoll.BonePosition(spec.Parent) + ragdoll.BoneRotation(spec.Parent) * pivotIn(parent);
+    const RagdollBone& def = desc.Bones[bone];
+    const RagdollBone& parent = desc.Bones[def.Parent];
+    auto pivotIn = [&](const RagdollBone& b) { return b.Rotation.Inverse() * (def.JointPivot - b.Position); };
+    Vector3 fromChild = ragdoll.BonePosition(bone) + ragdoll.BoneRotation(bone) * pivotIn(def);
+    Vector3 fromParent = ragdoll.BonePosition(def.Parent) + ragdoll.BoneRotation(def.Parent) * pivotIn(parent);
     return Vector3::Distance(fromChild, fromParent);
 }
 

@@ -32,9 +32,22 @@ CarStyle CarStyle::ForKind(CarKind kind, std::uint32_t variation) {
     return s;
 }
 
-void DrawCar(DrawList& list, const CarStyle& s, const Vector3& position, const Quaternion& rotationIn,
-             const CarState& state) {
-    const Quaternion rotation = rotationIn.Normalized();
+void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, const Quaternion& rotationIn,
+             const CarState& stateIn) {
+    CarStyle s = style;
+    CarState state = stateIn;
+    Quaternion rotation = rotationIn.Normalized();
+    Vector3 position = positionIn;
+    if (state.Wrecked) {
+        // Fire leaves a little of the paint showing through soot; the tyres are gone, so it sits low and askew.
+        const Color soot{0.08f, 0.075f, 0.07f};
+        s.Body = {soot.r + 0.15f * s.Body.r, soot.g + 0.15f * s.Body.g, soot.b + 0.15f * s.Body.b};
+        s.Glass = {0.04f, 0.04f, 0.045f};
+        state.SirenOn = false;
+        state.Braking = false;
+        position = position - Vector3{0, 0.12f, 0};
+        rotation = rotation * Quaternion::Euler(1.5f, 0, 2.5f);
+    }
     const float L = s.Length, W = s.Width, H = s.Height;
     if (!list.IsVisible(position + rotation * Vector3{0, H * 0.5f, 0}, L * 0.6f)) return;
     auto at = [&](float x, float y, float z) { return position + rotation * Vector3{x, y, z}; };
@@ -71,7 +84,7 @@ void DrawCar(DrawList& list, const CarStyle& s, const Vector3& position, const Q
         list.DrawBox(at(0, bodyTop + 0.03f, L * 0.3f), rotation * Quaternion::Euler(4, 0, 0), {W * 0.97f, 0.08f, L * 0.36f},
                      s.Body, paint);
     }
-    if (s.Kind == CarKind::Taxi)
+    if (s.Kind == CarKind::Taxi && !state.Wrecked)
         list.DrawBox(at(0, H + 0.09f, -L * 0.05f), rotation, {0.55f, 0.16f, 0.22f}, {1.0f, 0.95f, 0.7f},
                      {SurfacePattern::Plain, 0.7f, 0.0f});
     if (s.Kind == CarKind::Police) {
@@ -94,10 +107,12 @@ void DrawCar(DrawList& list, const CarStyle& s, const Vector3& position, const Q
                          {0.12f, 0.12f, 0.13f}, matte);
         for (float side : {-1.0f, 1.0f}) {
             list.DrawBox(at(side * W * 0.36f, bodyTop - 0.14f, L * 0.5f + 0.005f), rotation, {W * 0.2f, 0.1f, 0.04f},
-                         {1.0f, 0.97f, 0.85f}, {SurfacePattern::Plain, 0.9f, 0.0f});
+                         state.Wrecked ? Color{0.1f, 0.1f, 0.1f} : Color{1.0f, 0.97f, 0.85f},
+                         {SurfacePattern::Plain, state.Wrecked ? 0.0f : 0.9f, 0.0f});
             list.DrawBox(at(side * W * 0.38f, bodyTop - 0.12f, -L * 0.5f - 0.005f), rotation, {W * 0.18f, 0.09f, 0.04f},
-                         state.Braking ? Color{1.0f, 0.1f, 0.08f} : Color{0.6f, 0.06f, 0.05f},
-                         {SurfacePattern::Plain, state.Braking ? 1.0f : 0.5f, 0.0f});
+                         state.Wrecked ? Color{0.12f, 0.05f, 0.05f}
+                                       : (state.Braking ? Color{1.0f, 0.1f, 0.08f} : Color{0.6f, 0.06f, 0.05f}),
+                         {SurfacePattern::Plain, state.Wrecked ? 0.0f : (state.Braking ? 1.0f : 0.5f), 0.0f});
         }
     }
 

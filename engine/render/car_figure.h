@@ -31,6 +31,7 @@ struct CarState {
     bool Braking = false;     ///< Tail lights bright
     bool SirenOn = false;     ///< Police light bar flashing
     float Time = 0.0f;        ///< [s], drives the light bar's flashing
+    bool Wrecked = false;     ///< Burnt out: charred paint, dark glass, lights dead, sitting on flat tyres
 };
 
 /// Draws a car standing on the ground point position, facing rotation's forward (+z).

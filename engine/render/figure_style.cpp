@@ -1,6 +1,8 @@
 #include "engine/render/figure_style.h"
 
+#include <cctype>
 #include <iterator>
+#include <string>
 
 namespace engine {
 
@@ -117,6 +119,36 @@ FigureStyle FigureStyle::ForKind(FigureKind kind, std::uint32_t variation) {
             break;
     }
     return s;
+}
+
+bool FigureStyle::ForName(std::string_view name, std::uint32_t variation, FigureStyle& out) {
+    std::string key;
+    for (char ch : name)
+        if (std::isalnum(static_cast<unsigned char>(ch))) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    struct Preset {
+        const char* Name;
+        FigureKind Kind;
+        bool Fighter;  // a pedestrian's clothes on a sturdier build, sleeves off
+    };
+    static const Preset presets[] = {
+        {"hero", FigureKind::Hero, false},
+        {"pedestrian", FigureKind::Pedestrian, false},
+        {"streetfighter", FigureKind::StreetFighter, false},
+        {"pedestrianfighter", FigureKind::Pedestrian, true},
+        {"armedenemy", FigureKind::ArmedEnemy, false},
+        {"police", FigureKind::Police, false},
+    };
+    for (const Preset& p : presets) {
+        if (key != p.Name) continue;
+        out = ForKind(p.Kind, variation);
+        if (p.Fighter) {
+            out.Bulk *= 1.15f;
+            out.Shoulders += 0.04f;
+            out.SleeveLength = Sleeves::Short;
+        }
+        return true;
+    }
+    return false;
 }
 
 FigureDimensions FigureDimensions::Of(const FigureStyle& style) {

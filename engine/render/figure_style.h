@@ -3,6 +3,7 @@
 // variation so a crowd is not made of twins.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/math/vector.h"
 
@@ -46,6 +47,10 @@ struct FigureStyle {
     /// The look of a kind; variation (any number, e.g. an object id) picks colours and small size
     /// differences within the kind.
     static FigureStyle ForKind(FigureKind kind, std::uint32_t variation = 0);
+    /// The look of a preset named in content: "Hero", "Pedestrian", "StreetFighter",
+    /// "PedestrianFighter" (a pedestrian who fights back), "ArmedEnemy", "Police" (any letter case,
+    /// spaces and underscores ignored). False, leaving out alone, for an unknown name.
+    static bool ForName(std::string_view name, std::uint32_t variation, FigureStyle& out);
 };
 
 /// Segment sizes derived from a style [m].

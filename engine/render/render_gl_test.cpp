@@ -33,7 +33,7 @@ struct Rgb {
     int r, g, b;
 };
 
-Rgb At(const Image& image, int x, int y) {
+Rgb At(const PixelImage& image, int x, int y) {
     const std::uint8_t* p = image.Pixel(x, y);
     return {p[0], p[1], p[2]};
 }
@@ -63,11 +63,11 @@ protected:
     }
 
     // Draws whatever fill adds to the list from the test camera and reads the frame back.
-    Image Frame(const std::function<void(DrawList&)>& fill) {
+    PixelImage Frame(const std::function<void(DrawList&)>& fill) {
         DrawList& list = m_Renderer->BeginFrame(m_Camera);
         fill(list);
         m_Renderer->EndFrame();
-        Image image = ReadFramebuffer(m_Window->DrawableWidth(), m_Window->DrawableHeight());
+        PixelImage image = ReadFramebuffer(m_Window->DrawableWidth(), m_Window->DrawableHeight());
         m_Window->Swap();
         return image;
     }
@@ -98,7 +98,7 @@ TEST_P(RenderGlTest, WindowReportsItsContextAndCapsTheFrameRate) {
 }
 
 TEST_P(RenderGlTest, RedBoxInFrontSkyAboveGroundHazeBelow) {
-    Image image = Frame([](DrawList& list) { list.DrawBox({0, 0, 5}, {}, {1.5f, 1.5f, 1.5f}, Color::Red()); });
+    PixelImage image = Frame([](DrawList& list) { list.DrawBox({0, 0, 5}, {}, {1.5f, 1.5f, 1.5f}, Color::Red()); });
     EXPECT_TRUE(IsRed(At(image, kWidth / 2, kHeight / 2)));
     Rgb top = At(image, kWidth / 2, 1), bottom = At(image, kWidth / 2, kHeight - 2);
     EXPECT_TRUE(IsSky(top)) << top.r << " " << top.g << " " << top.b;
@@ -109,14 +109,14 @@ TEST_P(RenderGlTest, RedBoxInFrontSkyAboveGroundHazeBelow) {
 
     // The box's lit face turned away from the sun is darker.
     m_Renderer->Settings.SunDirection = {0, 0, 1};
-    Image shaded = Frame([](DrawList& list) { list.DrawBox({0, 0, 5}, {}, {1.5f, 1.5f, 1.5f}, Color::Red()); });
+    PixelImage shaded = Frame([](DrawList& list) { list.DrawBox({0, 0, 5}, {}, {1.5f, 1.5f, 1.5f}, Color::Red()); });
     EXPECT_LT(At(shaded, kWidth / 2, kHeight / 2).r + 20, At(image, kWidth / 2, kHeight / 2).r);
 }
 
 TEST_P(RenderGlTest, DepthOrderAndBackFaceCulling) {
     // The nearer box wins whatever order the list has.
     for (bool nearFirst : {true, false}) {
-        Image image = Frame([&](DrawList& list) {
+        PixelImage image = Frame([&](DrawList& list) {
             if (nearFirst) list.DrawBox({0, 0, 3}, {}, {0.8f, 0.8f, 0.8f}, {0.1f, 0.2f, 1.0f});
             list.DrawBox({0, 0, 8}, {}, {6, 3, 0.5f}, Color::Red());
             if (!nearFirst) list.DrawBox({0, 0, 3}, {}, {0.8f, 0.8f, 0.8f}, {0.1f, 0.2f, 1.0f});
@@ -126,32 +126,32 @@ TEST_P(RenderGlTest, DepthOrderAndBackFaceCulling) {
     }
     // From inside a box only its back faces face the camera: they are culled and the sky shows.
     m_Camera.FarClipPlane = 100;
-    Image inside = Frame([](DrawList& list) { list.DrawBox({0, 0, 0}, {}, {6, 6, 6}, Color::Red()); });
+    PixelImage inside = Frame([](DrawList& list) { list.DrawBox({0, 0, 0}, {}, {6, 6, 6}, Color::Red()); });
     EXPECT_TRUE(IsSky(At(inside, kWidth / 2, 2)));
     EXPECT_FALSE(IsRed(At(inside, kWidth / 2, kHeight / 2)));
     // A box behind the camera is not drawn at all.
-    Image behind = Frame([](DrawList& list) { list.DrawBox({0, 0, -5}, {}, {2, 2, 2}, Color::Red()); });
+    PixelImage behind = Frame([](DrawList& list) { list.DrawBox({0, 0, -5}, {}, {2, 2, 2}, Color::Red()); });
     EXPECT_FALSE(IsRed(At(behind, kWidth / 2, kHeight / 2)));
     EXPECT_EQ(m_Renderer->LastStats().Instances, 0u);
 }
 
 TEST_P(RenderGlTest, LinesParticlesAndFiguresLeaveMarks) {
-    Image sky = Frame([](DrawList&) {});
+    PixelImage sky = Frame([](DrawList&) {});
     Rgb centre = At(sky, kWidth / 2, kHeight / 2);
-    Image line = Frame([](DrawList& list) { list.DrawLine({-3, 0, 5}, {3, 0, 5}, 0.1f, Color::Black()); });
+    PixelImage line = Frame([](DrawList& list) { list.DrawLine({-3, 0, 5}, {3, 0, 5}, 0.1f, Color::Black()); });
     EXPECT_LT(At(line, kWidth / 2, kHeight / 2).g, centre.g - 60);
     // A glow adds light; a dark puff takes it away.
-    Image glow = Frame([](DrawList& list) {
+    PixelImage glow = Frame([](DrawList& list) {
         list.DrawParticle({{0, 0, 5}, 1.0f, {1.0f, 0.5f, 0.1f, 1.0f}, 0, 0, ParticleKind::Glow});
     });
     EXPECT_GE(At(glow, kWidth / 2, kHeight / 2).r, centre.r);
     EXPECT_GT(At(glow, kWidth / 2, kHeight / 2).r + At(glow, kWidth / 2, kHeight / 2).g, centre.r + centre.g + 40);
-    Image smoke = Frame([](DrawList& list) {
+    PixelImage smoke = Frame([](DrawList& list) {
         list.DrawParticle({{0, 0, 5}, 1.5f, {0.1f, 0.1f, 0.1f, 1.0f}, 0, 0, ParticleKind::Soft});
     });
     EXPECT_LT(At(smoke, kWidth / 2, kHeight / 2).b, centre.b - 60);
     // A figure in front of the camera covers the middle of the picture.
-    Image figure = Frame([](DrawList& list) {
+    PixelImage figure = Frame([](DrawList& list) {
         CharacterFigure(FigureStyle::ForKind(FigureKind::Hero)).Draw(list, {0, -1.2f, 3}, Quaternion::Euler(0, 180, 0),
                                                                    PoseFor(PoseCategory::Idle, 0));
     });
@@ -161,7 +161,7 @@ TEST_P(RenderGlTest, LinesParticlesAndFiguresLeaveMarks) {
 
 TEST_P(RenderGlTest, ScreenshotIsTopRowFirstOpaqueAndSavesAsPng) {
     // A red slab across the top half only.
-    Image image = Frame([](DrawList& list) { list.DrawBox({0, 1.6f, 4}, {}, {20, 3, 0.5f}, Color::Red()); });
+    PixelImage image = Frame([](DrawList& list) { list.DrawBox({0, 1.6f, 4}, {}, {20, 3, 0.5f}, Color::Red()); });
     ASSERT_EQ(image.Width, kWidth);
     ASSERT_EQ(image.Height, kHeight);
     EXPECT_TRUE(IsRed(At(image, kWidth / 2, 5)));
@@ -202,13 +202,13 @@ TEST_P(RenderGlTest, ImGuiDrawsAndTakesScriptedClicks) {
             ImGui::PopStyleColor();
         }
         ui.Render();
-        Image image = ReadFramebuffer(m_Window->DrawableWidth(), m_Window->DrawableHeight());
+        PixelImage image = ReadFramebuffer(m_Window->DrawableWidth(), m_Window->DrawableHeight());
         m_Window->Swap();
         return image;
     };
-    Image without = frame(false);
+    PixelImage without = frame(false);
     frame(true);
-    Image with = frame(true);
+    PixelImage with = frame(true);
     // Inside the panel, right of the button: the panel's red fill replaced the sky.
     EXPECT_TRUE(IsSky(At(without, 140, 40)));
     EXPECT_TRUE(IsRed(At(with, 140, 40)));

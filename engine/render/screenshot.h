@@ -7,8 +7,8 @@
 
 namespace engine {
 
-/// RGBA pixels, 8 bits per channel, top row first.
-struct Image {
+/// RGBA pixels, 8 bits per channel, top row first (named apart from the interface's Image component).
+struct PixelImage {
     int Width = 0;
     int Height = 0;
     std::vector<std::uint8_t> Rgba;
@@ -21,9 +21,12 @@ struct Image {
 
 /// Reads the current framebuffer (call before Swap): pack alignment 1, rows flipped to top-first,
 /// alpha forced to 255.
-Image ReadFramebuffer(int width, int height);
+PixelImage ReadFramebuffer(int width, int height);
 
 /// Writes image as a PNG file. Throws RenderError when the file cannot be written.
-void WritePng(const std::string& path, const Image& image);
+void WritePng(const std::string& path, const PixelImage& image);
+
+/// Reads a PNG (or any image stb reads) as RGBA. Throws RenderError when it cannot.
+PixelImage ReadPng(const std::string& path);
 
 }  // namespace engine

@@ -19,6 +19,22 @@ struct Hooks {
     /// A damage step took an AI-flagged character from above zero to zero or below
     /// (after "OnDead" was sent to it).
     static inline std::function<void(engine::Object& character)> AIKilled;
+
+    /// A gun fired one shot; delay [s] is 0 for the frame's first shot and one shot interval
+    /// (1 / FireRate) more for each further shot of the same frame. For guns that do not report
+    /// by message.
+    static inline std::function<void(engine::Object& gun, float delay)> ShotFired;
+    /// A bullet (reporting by direct calls) struck an object without a kit health: the game
+    /// damages its fighter health there (10 points a bullet). Returns whether it did.
+    static inline std::function<bool(engine::Object& struck)> BulletHitFighter;
+    /// A bullet or projectile struck an object that neither a kit health nor BulletHitFighter /
+    /// ProjectileHitFighter took: the game passes the damage to a destructible part there.
+    /// Returns whether it did.
+    static inline std::function<bool(engine::Object& struck, float damage)> BulletHitPart;
+    /// A projectile (reporting by direct calls) struck an object without a kit health: the game
+    /// damages its fighter health there by damage (the projectile's, truncated towards zero).
+    /// Returns whether it did.
+    static inline std::function<bool(engine::Object& struck, int damage)> ProjectileHitFighter;
 };
 
 }  // namespace kit

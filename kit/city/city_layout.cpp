@@ -33,6 +33,11 @@ void Require(bool ok, const char* message) {
 CityParams CityParams::FromJson(const Json& params) {
     CityParams p;
     if (!params.is_object()) throw FieldError("city: parameters must be an object");
+    static const char* const kKeys[] = {"type", "name", "comment", "blocksX", "blocksZ", "blockSize", "roadWidth",
+                                        "sidewalkWidth", "minHeight", "maxHeight", "arenas", "seed"};
+    for (auto it = params.begin(); it != params.end(); ++it)
+        if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+            throw FieldError("city: unknown parameter \"" + it.key() + "\"");
     Read(params, "blocksX", p.BlocksX);
     Read(params, "blocksZ", p.BlocksZ);
     Read(params, "blockSize", p.BlockSize);

@@ -121,6 +121,7 @@ TEST(CityLayout, TheSeedDecidesAndBadParametersAreNamed) {
         {R"({"blockSize": 10})", "blockSize"},
         {R"({"minHeight": 20, "maxHeight": 10})", "minHeight"},
         {R"({"arenas": 10})", "arenas"},
+        {R"({"blocks": 3})", "blocks"},
     };
     for (const auto& c : cases) {
         try {

@@ -1,0 +1,288 @@
+// The physics component layer against the libraries under it, on the same scenes.
+// - step: 500 dynamic boxes in stacks on a static ground, stepped through World + PhysicsSystem
+//   (components, transforms written back), through PhysicsWorld alone, and in raw Bullet with the
+//   same shapes, friction, damping, sleeping and step. Goal: components <= 1.15 x raw.
+// - ray: 1000 rays of 30 m through a city of 400 static buildings: PhysicsSystem::Raycast,
+//   PhysicsWorld::Raycast and btCollisionWorld::rayTest on the very same Bullet world. Goal: close to raw.
+// Each measurement interleaves the variants step by step so machine noise hits them alike; a
+// summary with the ratios follows Google Benchmark's table.
+
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/physics/native_world.h"
+#include "engine/physics/physics_components.h"
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kBoxes = 500;
+// What PhysicsWorld gives every body: friction (Bullet multiplies the pair), sleep thresholds,
+// and the Rigidbody default angular drag 0.05 as a damping fraction.
+constexpr float kFriction = 0.7746f;
+constexpr float kSleep = 0.1f;
+const float kAngularDamping = 1.0f - std::exp(-0.05f);
+
+// Ten by ten stacks of five boxes, 2 m apart, just above the ground.
+Vector3 BoxPosition(int i) {
+    const int level = i / 100, cell = i % 100;
+    return {(static_cast<float>(cell % 10) - 4.5f) * 2.0f, 0.5f + 1.02f * static_cast<float>(level),
+            (static_cast<float>(cell / 10) - 4.5f) * 2.0f};
+}
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// --- the three ways of running the pile -----------------------------------------------------------
+
+struct ComponentPile {
+    World world;
+    PhysicsSystem* physics;
+    explicit ComponentPile(bool sleep) {
+        world.Time().fixedDeltaTime = kDt;
+        physics = &world.AddSystem<PhysicsSystem>();
+        if (!sleep) physics->Native().SetSleepThresholds(0, 0);
+        Object* ground = world.CreateObject("Ground");
+        ground->GetTransform().SetPosition({0, -0.5f, 0});
+        ground->AddComponent<BoxCollider>()->Size = {40, 1, 40};
+        for (int i = 0; i < kBoxes; ++i) {
+            Object* o = world.CreateObject("Box");
+            o->GetTransform().SetPosition(BoxPosition(i));
+            o->AddComponent<BoxCollider>();
+            o->AddComponent<Rigidbody>();
+        }
+    }
+    void Step() { world.Tick(kDt); }  // exactly one fixed step per frame of that length
+};
+
+struct WorldPile {
+    PhysicsWorld world;
+    std::vector<BodyHandle> bodies;
+    explicit WorldPile(bool sleep) {
+        world.SetSleepThresholds(sleep ? kSleep : 0, sleep ? kSleep : 0);
+        ColliderDesc ground = ColliderDesc::Box({}, {40, 1, 40});
+        ground.LocalPosition = {0, -0.5f, 0};
+        world.CreateCollider(ground);
+        for (int i = 0; i < kBoxes; ++i) {
+            BodyDesc d;
+            d.Position = BoxPosition(i);
+            d.AngularDamping = kAngularDamping;
+            bodies.push_back(world.CreateBody(d));
+            world.CreateCollider(ColliderDesc::Box({}, {1, 1, 1}), bodies.back());
+        }
+    }
+    void Step() { world.Step(kDt); }
+};
+
+struct RawPile {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape groundShape{btVector3(20, 0.5f, 20)};
+    btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    explicit RawPile(bool sleep) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        auto add = [&](btCollisionShape* shape, float mass, const Vector3& p) {
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+            info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+            info.m_friction = kFriction;
+            info.m_angularDamping = kAngularDamping;
+            info.m_linearSleepingThreshold = info.m_angularSleepingThreshold = sleep ? kSleep : 0.0f;
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            world.addRigidBody(bodies.back().get());
+        };
+        add(&groundShape, 0, {0, -0.5f, 0});
+        for (int i = 0; i < kBoxes; ++i) add(&boxShape, 1, BoxPosition(i));
+    }
+    ~RawPile() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+    void Step() { world.stepSimulation(kDt, 0, kDt); }
+};
+
+// Steps the three piles in turn, timing each, and reports microseconds per step and the ratios.
+constexpr int kRun = 10;
+
+template <class Setup>
+void StepInterleaved(benchmark::State& state, bool sleep, int warmup, int steps, Setup rebuildEachIteration) {
+    double ours = 0, plain = 0, raw = 0;
+    long measured = 0;
+    std::unique_ptr<ComponentPile> a;
+    std::unique_ptr<WorldPile> b;
+    std::unique_ptr<RawPile> c;
+    auto build = [&] {
+        a = std::make_unique<ComponentPile>(sleep);
+        b = std::make_unique<WorldPile>(sleep);
+        c = std::make_unique<RawPile>(sleep);
+        for (int i = 0; i < warmup; ++i) {
+            a->Step();
+            b->Step();
+            c->Step();
+        }
+    };
+    if (!rebuildEachIteration()) build();
+    for (auto _ : state) {
+        if (rebuildEachIteration()) {
+            state.PauseTiming();
+            build();
+            state.ResumeTiming();
+        }
+        // Short runs of each in turn: noise is shared, and no run starts with caches filled by another.
+        for (int i = 0; i < steps; i += kRun) {
+            auto t0 = Clock::now();
+            for (int k = 0; k < kRun; ++k) a->Step();
+            auto t1 = Clock::now();
+            for (int k = 0; k < kRun; ++k) b->Step();
+            auto t2 = Clock::now();
+            for (int k = 0; k < kRun; ++k) c->Step();
+            auto t3 = Clock::now();
+            ours += Micros(t1 - t0);
+            plain += Micros(t2 - t1);
+            raw += Micros(t3 - t2);
+            measured += kRun;
+        }
+    }
+    // Same physics in all three: the piles should end up alike.
+    const float y = a->world.Objects().back()->GetTransform().Position().y;
+    const float yRaw = c->bodies.back()->getWorldTransform().getOrigin().y();
+    state.counters["components_us"] = ours / static_cast<double>(measured);
+    state.counters["physics_world_us"] = plain / static_cast<double>(measured);
+    state.counters["raw_us"] = raw / static_cast<double>(measured);
+    state.counters["ratio"] = ours / raw;
+    state.counters["world_ratio"] = plain / raw;
+    state.counters["top_box_dy"] = std::abs(y - yRaw);
+    state.counters["faults"] = a->world.ComponentFaults();
+}
+
+void StepAwake(benchmark::State& state) {
+    // Sleeping off and the stacks settled: every step does the same full work.
+    StepInterleaved(state, false, 240, 60, [] { return false; });
+}
+
+void StepFalling(benchmark::State& state) {
+    // From the drop until the stacks are asleep (sleeping on, as in the game).
+    StepInterleaved(state, true, 0, 240, [] { return true; });
+}
+
+// --- rays through a city --------------------------------------------------------------------------
+
+struct City {
+    World world;
+    PhysicsSystem* physics;
+    std::vector<std::pair<Vector3, Vector3>> rays;  // origin, direction
+    City() {
+        physics = &world.AddSystem<PhysicsSystem>();
+        std::mt19937 rng(7);
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        Object* ground = world.CreateObject("Ground");
+        ground->GetTransform().SetPosition({0, -0.5f, 0});
+        ground->AddComponent<BoxCollider>()->Size = {620, 1, 620};
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 20; ++j) {
+                Object* b = world.CreateObject("Building");
+                const float h = uniform(10, 60);
+                b->GetTransform().SetPosition({(static_cast<float>(i) - 9.5f) * 30, h * 0.5f, (static_cast<float>(j) - 9.5f) * 30});
+                b->AddComponent<BoxCollider>()->Size = {uniform(12, 22), h, uniform(12, 22)};
+            }
+        world.Tick(kDt);
+        // From the streets between the blocks (half the rays run along x, half along z).
+        for (int k = 0; k < 1000; ++k) {
+            const float street = (static_cast<float>(static_cast<int>(uniform(0, 19))) - 9.0f) * 30 + uniform(-3, 3);
+            const float along = uniform(-280, 280);
+            const Vector3 origin = k % 2 ? Vector3{street, 1.5f, along} : Vector3{along, 1.5f, street};
+            const float a = uniform(0, 2 * kPi);
+            rays.push_back({origin, Vector3{std::cos(a), uniform(-0.3f, 0.1f), std::sin(a)}.Normalized()});
+        }
+    }
+};
+
+void RaysInterleaved(benchmark::State& state) {
+    static City city;
+    PhysicsSystem& physics = *city.physics;
+    const PhysicsWorld& plain = physics.Native();
+    btDiscreteDynamicsWorld& raw = NativeWorld(physics.Native());
+    constexpr float kLength = 30.0f;
+    double ours = 0, world = 0, native = 0;
+    int hitsOurs = 0, hitsRaw = 0;
+    long batches = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            RayHit hit;
+            hitsOurs += physics.Raycast(o, d, hit, kLength);
+            benchmark::DoNotOptimize(hit);
+        }
+        auto t1 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            auto hit = plain.Raycast(o, d, kLength);
+            benchmark::DoNotOptimize(hit);
+        }
+        auto t2 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            raw.rayTest(from, to, cb);
+            hitsRaw += cb.hasHit();
+            benchmark::DoNotOptimize(cb.m_hitPointWorld);
+        }
+        auto t3 = Clock::now();
+        ours += Micros(t1 - t0);
+        world += Micros(t2 - t1);
+        native += Micros(t3 - t2);
+        ++batches;
+    }
+    state.counters["components_us"] = ours / static_cast<double>(batches);
+    state.counters["physics_world_us"] = world / static_cast<double>(batches);
+    state.counters["raw_us"] = native / static_cast<double>(batches);
+    state.counters["ratio"] = ours / native;
+    state.counters["world_ratio"] = world / native;
+    state.counters["hit_mismatch"] = std::abs(hitsOurs - hitsRaw);
+}
+
+// Collects the counters for the summary.
+struct Summary : benchmark::ConsoleReporter {
+    std::map<std::string, std::map<std::string, double>> Counters;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            for (const auto& [name, counter] : r.counters) Counters[r.benchmark_name()][name] = counter.value;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("step/500_boxes_awake", StepAwake)->Unit(benchmark::kMillisecond)->Iterations(40);
+    benchmark::RegisterBenchmark("step/500_boxes_falling", StepFalling)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("ray/1000_in_city", RaysInterleaved)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    std::printf("\nsummary (per step, per 1000 rays)\n");
+    for (auto& [name, c] : summary.Counters)
+        std::printf("  %-24s components %8.1f us  PhysicsWorld %8.1f us  raw Bullet %8.1f us  components/raw %.3f"
+                    "  PhysicsWorld/raw %.3f\n",
+                    name.c_str(), c["components_us"], c["physics_world_us"], c["raw_us"], c["ratio"], c["world_ratio"]);
+    std::printf("  goal: step components/raw <= 1.15; rays close to 1\n");
+    benchmark::Shutdown();
+    return 0;
+}

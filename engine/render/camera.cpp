@@ -1,0 +1,70 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+#include "engine/render/render_system.h"
+
+namespace engine {
+
+void Camera::OnEnable() {
+    if (auto* system = GetWorld().GetSystem<RenderSystem>()) system->AddCamera(this);
+}
+
+void Camera::OnDisable() {
+    if (auto* system = GetWorld().GetSystem<RenderSystem>()) system->RemoveCamera(this);
+}
+
+Camera* Camera::Main(World& world) {
+    if (auto* system = world.GetSystem<RenderSystem>()) return system->MainCamera();
+    // Without a render system nobody keeps the list: look through the scene.
+    for (Camera* c : world.FindObjectsOfType<Camera>())
+        if (c->IsMain && c->IsActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+Camera* Camera::Main() {
+    World* world = World::CurrentOrNull();
+    return world ? Main(*world) : nullptr;
+}
+
+void Camera::SetFieldOfView(float degrees) { FieldOfView = std::clamp(degrees, 1.0f, 179.0f); }
+
+int Camera::PixelWidth() const {
+    const auto* system = GetWorld().GetSystem<RenderSystem>();
+    return system ? system->ViewportWidth() : 1280;
+}
+
+int Camera::PixelHeight() const {
+    const auto* system = GetWorld().GetSystem<RenderSystem>();
+    return system ? system->ViewportHeight() : 720;
+}
+
+float Camera::Aspect() const { return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight()); }
+
+RenderCamera Camera::View() const {
+    RenderCamera c;
+    const Transform& t = GetTransform();
+    c.Position = t.Position();
+    c.Rotation = t.Rotation();
+    c.FieldOfView = std::clamp(FieldOfView, 1.0f, 179.0f);
+    // Keep the clip planes usable whatever content says.
+    c.NearClipPlane = std::max(NearClip, 0.001f);
+    c.FarClipPlane = std::max(FarClip, c.NearClipPlane * 2.0f);
+    c.SetViewportSize(PixelWidth(), PixelHeight());
+    return c;
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const { return View().WorldToViewportPoint(world); }
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const { return View().WorldToScreenPoint(world); }
+Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const { return View().ViewportToWorldPoint(viewport); }
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+    return View().ViewportToWorldPoint({screen.x / static_cast<float>(PixelWidth()),
+                                        screen.y / static_cast<float>(PixelHeight()), screen.z});
+}
+
+Ray Camera::ViewportPointToRay(const Vector3& viewport) const { return View().ViewportPointToRay({viewport.x, viewport.y}); }
+Ray Camera::ScreenPointToRay(const Vector3& screen) const { return View().ScreenPointToRay({screen.x, screen.y}); }
+
+}  // namespace engine

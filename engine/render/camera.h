@@ -1,0 +1,60 @@
+#pragma once
+// The camera component: the view the game is drawn from, placed by its object's transform.
+// Its conversions (viewport and screen points, rays) use the render system's picture size,
+// 1280 x 720 when headless.
+
+#include "engine/core/object.h"
+#include "engine/render/render_camera.h"
+
+namespace engine {
+
+class Camera final : public Component {
+    TETHER_COMPONENT(Camera)
+public:
+    float FieldOfView = 60.0f;  ///< Vertical [deg], 1..179
+    float NearClip = 0.1f;      ///< [m]
+    float FarClip = 500.0f;     ///< [m]
+    bool IsMain = true;         ///< The scene is drawn from the first enabled main camera
+    void Describe(FieldVisitor& v) override {
+        v.Field("FieldOfView", FieldOfView);
+        v.Field("NearClip", NearClip);
+        v.Field("FarClip", FarClip);
+        v.Field("IsMain", IsMain);
+    }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    /// The first enabled main camera of the loaded scenes; nullptr when there is none.
+    static Camera* Main(World& world);
+    /// Main(World::Current()).
+    static Camera* Main();
+
+    /// Vertical field of view [deg]; the setter clamps to 1..179.
+    float GetFieldOfView() const { return FieldOfView; }
+    void SetFieldOfView(float degrees);
+    /// Width over height of the picture.
+    float Aspect() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
+
+    /// x, y in 0..1 from the bottom-left of the picture; z = distance in front of the camera [m]
+    /// (negative behind it).
+    Vector3 WorldToViewportPoint(const Vector3& world) const;
+    /// As WorldToViewportPoint with x, y in pixels from the bottom-left.
+    Vector3 WorldToScreenPoint(const Vector3& world) const;
+    /// The world point at viewport x, y and distance z in front of the camera [m].
+    Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
+    Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+    /// Ray from the near plane through viewport x, y (z is ignored).
+    Ray ViewportPointToRay(const Vector3& viewport) const;
+    /// Ray from the near plane through pixel x, y from the bottom-left (z is ignored).
+    Ray ScreenPointToRay(const Vector3& screen) const;
+    /// True when a world box is at least partly inside the view.
+    bool IsVisible(const Bounds& worldBounds) const { return View().IsVisible(worldBounds); }
+
+    /// The drawing camera at the object's current placement.
+    RenderCamera View() const;
+};
+
+}  // namespace engine

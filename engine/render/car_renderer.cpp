@@ -1,0 +1,48 @@
+#include "engine/render/car_renderer.h"
+
+#include <cmath>
+
+#include "engine/core/world.h"
+#include "engine/render/render_system.h"
+
+namespace engine {
+
+CarStyle CarRenderer::Style() {
+    if (Variation < 0 && !m_HasAutoVariation) {
+        auto* system = GetWorld().GetSystem<RenderSystem>();
+        m_AutoVariation = system ? system->NextVariation() : 0;
+        m_HasAutoVariation = true;
+    }
+    CarStyle s = CarStyle::ForKind(Kind, Variation >= 0 ? static_cast<std::uint32_t>(Variation) : m_AutoVariation);
+    if (Color.a > 0.0f) s.Body = {Color.r, Color.g, Color.b, 1.0f};
+    return s;
+}
+
+Bounds CarRenderer::WorldBounds() const {
+    const Transform& t = GetTransform();
+    const float half = Kind == CarKind::Van ? 2.6f : 2.3f;
+    return {t.Position() + t.Rotation() * Vector3{0, 0.9f, 0}, {half, half, half}};
+}
+
+void CarRenderer::Draw(DrawList& list, const RenderContext& context) {
+    const Transform& t = GetTransform();
+    const CarStyle style = Style();
+    // Wheels roll with the distance driven along the car's forward, whatever moved it.
+    const Vector3 position = t.Position();
+    if (m_HasLast && !Wrecked) {
+        float along = Vector3::Dot(position - m_LastPosition, t.Forward());
+        const float wheelRadius = 0.34f;
+        if (std::abs(along) < 20.0f) m_WheelSpin = std::fmod(m_WheelSpin + along / wheelRadius * kRad2Deg, 360.0f);
+    }
+    m_LastPosition = position;
+    m_HasLast = true;
+    CarState state;
+    state.WheelSpin = m_WheelSpin;
+    state.SirenOn = Siren;
+    state.Braking = Braking;
+    state.Time = static_cast<float>(context.Time);
+    state.Wrecked = Wrecked;
+    DrawCar(list, style, position, t.Rotation(), state);
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// A procedural car on its object (standing on the object's position, facing its forward):
+// paint, wheels that turn with the distance driven, a police light bar, and the burnt-out look
+// of a wreck.
+
+#include "engine/render/car_figure.h"
+#include "engine/render/renderable.h"
+
+namespace engine {
+
+class CarRenderer final : public Renderable {
+    TETHER_COMPONENT(CarRenderer)
+public:
+    CarKind Kind = CarKind::Sedan;
+    /// Paint; an alpha of 0 keeps the kind's own (ordinary cars vary by Variation).
+    engine::Color Color = engine::Color::Clear();
+    bool Wrecked = false;
+    /// Police light bar flashing.
+    bool Siren = false;
+    bool Braking = false;
+    /// Picks the paint of ordinary cars; -1 = a different one for each car.
+    int Variation = -1;
+    void Describe(FieldVisitor& v) override {
+        v.Field("Kind", Kind);
+        v.Field("Color", Color);
+        v.Field("Wrecked", Wrecked);
+        v.Field("Siren", Siren);
+        v.Field("Braking", Braking);
+        v.Field("Variation", Variation);
+    }
+
+    /// The style drawn now.
+    CarStyle Style();
+
+    Bounds WorldBounds() const override;
+    void Draw(DrawList& list, const RenderContext& context) override;
+
+private:
+    std::uint32_t m_AutoVariation = 0;
+    bool m_HasAutoVariation = false;
+    float m_WheelSpin = 0.0f;  // [deg]
+    Vector3 m_LastPosition;
+    bool m_HasLast = false;
+};
+
+}  // namespace engine

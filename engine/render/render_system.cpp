@@ -1,0 +1,153 @@
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/renderable.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+namespace {
+
+// The default view stands behind and above whatever carries this tag.
+constexpr const char* kFollowTag = "Player";
+constexpr float kFollowDistance = 4.5f;   // [m] behind
+constexpr float kFollowHeight = 2.2f;     // [m] above the feet
+constexpr float kFollowLookHeight = 1.4f; // [m] above the feet
+constexpr float kFollowSharpness = 6.0f;  // [1/s]
+constexpr double kFollowSearchEvery = 1.0; // [s of unscaled time] between searches when there is no target
+
+}  // namespace
+
+RenderSystem::RenderSystem() { m_View.SetViewportSize(m_Width, m_Height); }
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::Attach(Renderer* renderer, ImGuiLayer* ui) {
+    m_Renderer = renderer;
+    m_Ui = renderer ? ui : nullptr;
+}
+
+void RenderSystem::SetViewportSize(int width, int height) {
+    m_Width = std::max(1, width);
+    m_Height = std::max(1, height);
+}
+
+void RenderSystem::Add(Renderable* r) {
+    if (r->m_SystemIndex >= 0) return;
+    r->m_SystemIndex = static_cast<int>(m_Renderables.size());
+    m_Renderables.push_back(r);
+    if (r->m_Advances) m_Advancing.push_back(r);
+}
+
+void RenderSystem::Remove(Renderable* r) {
+    const int i = r->m_SystemIndex;
+    if (i < 0) return;
+    Renderable* last = m_Renderables.back();
+    m_Renderables[static_cast<std::size_t>(i)] = last;
+    last->m_SystemIndex = i;
+    m_Renderables.pop_back();
+    r->m_SystemIndex = -1;
+    if (r->m_Advances) std::erase(m_Advancing, r);
+}
+
+void RenderSystem::AddCamera(Camera* camera) {
+    if (std::find(m_Cameras.begin(), m_Cameras.end(), camera) == m_Cameras.end()) m_Cameras.push_back(camera);
+}
+
+void RenderSystem::RemoveCamera(Camera* camera) { std::erase(m_Cameras, camera); }
+
+Camera* RenderSystem::MainCamera() const {
+    for (Camera* c : m_Cameras)
+        if (c->IsMain && c->IsActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+void RenderSystem::OnSceneStarted(World&) {
+    m_FollowTarget = nullptr;
+    m_NextFollowSearch = 0.0;
+    m_FollowSnap = true;
+}
+
+RenderCamera RenderSystem::DefaultView(World& world) {
+    RenderCamera view;
+    view.FieldOfView = 60.0f;
+    view.NearClipPlane = 0.1f;
+    view.FarClipPlane = 500.0f;
+    Object* target = m_FollowTarget.Get();
+    if (!target && world.Time().unscaledTime >= m_NextFollowSearch) {
+        target = world.FindWithTag(kFollowTag);
+        m_FollowTarget = target;
+        m_NextFollowSearch = world.Time().unscaledTime + kFollowSearchEvery;
+        m_FollowSnap = true;
+    }
+    if (!target || !target->ActiveInHierarchy()) {
+        // Nobody to follow: look over the scene's origin from above and behind.
+        view.Position = {0, 12, -22};
+        view.Rotation = Quaternion::LookRotation(Vector3{0, 1, 0} - view.Position);
+        return view;
+    }
+    const Transform& t = target->GetTransform();
+    Vector3 forward = t.Forward();
+    forward.y = 0;
+    forward = forward.SqrMagnitude() > 1e-6f ? forward.Normalized() : Vector3::Forward();
+    Vector3 wanted = t.Position() - forward * kFollowDistance + Vector3{0, kFollowHeight, 0};
+    float k = 1.0f - std::exp(-kFollowSharpness * world.Time().unscaledDeltaTime);
+    m_FollowPosition = m_FollowSnap ? wanted : Vector3::LerpUnclamped(m_FollowPosition, wanted, k);
+    m_FollowSnap = false;
+    view.Position = m_FollowPosition;
+    view.Rotation = Quaternion::LookRotation(t.Position() + Vector3{0, kFollowLookHeight, 0} - view.Position);
+    return view;
+}
+
+void RenderSystem::PrepareFrame(World& world) {
+    Camera* main = MainCamera();
+    m_UsedDefaultView = main == nullptr;
+    m_View = main ? main->View() : DefaultView(world);
+    m_View.SetViewportSize(m_Width, m_Height);
+    const Frustum frustum = m_View.GetFrustum();
+    m_Stats = {};
+    m_Stats.Renderables = static_cast<int>(m_Renderables.size());
+    for (Renderable* r : m_Renderables) {
+        r->m_Visible = frustum.Intersects(r->WorldBounds());
+        if (r->m_Visible) ++m_Stats.Visible;
+    }
+}
+
+void RenderSystem::DrawVisible(World& world, DrawList& list) {
+    const RenderContext context{m_View, world.Time().deltaTime, world.Time().time};
+    // By index: a drawing callback (a ragdoll's bone source) may enable or disable renderers.
+    for (std::size_t i = 0; i < m_Renderables.size(); ++i) {
+        Renderable* r = m_Renderables[i];
+        if (r->m_Visible) r->Draw(list, context);
+    }
+}
+
+void RenderSystem::BuildFrame(World& world, DrawList& list) {
+    PrepareFrame(world);
+    list.Begin(m_View);
+    DrawVisible(world, list);
+}
+
+void RenderSystem::OnRender(World& world) {
+    // Simulations run whether or not anything is drawn, so effects end on time headless too.
+    const float dt = world.Time().deltaTime;
+    for (std::size_t i = 0; i < m_Advancing.size(); ++i) m_Advancing[i]->Advance(dt);
+    PrepareFrame(world);
+    if (!m_Renderer) return;
+    DrawVisible(world, m_Renderer->BeginFrame(m_View));
+    m_Renderer->EndFrame();
+    if (m_Ui) {
+        m_Ui->NewFrame();
+        if (auto* ui = world.GetSystem<UISystem>()) ui->Draw(world);
+        if (Overlay) Overlay(world);
+        m_Ui->Render();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+// Rendering as a world system. After LateUpdate it places the view (the main camera, or a
+// default follow view when the scene has none), decides what every renderer component can
+// see and, when a renderer is attached, draws them and then the interface inside an ImGui
+// frame. Headless (nothing attached) it only computes visibility, so game code and tests can
+// ask IsVisible without a GL context.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/render_camera.h"
+
+namespace engine {
+
+class Camera;
+class DrawList;
+class ImGuiLayer;
+class Renderable;
+class Renderer;
+
+class RenderSystem final : public WorldSystem {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    /// Draws with renderer from the next frame on, and the interface through ui when given.
+    /// Neither is owned; nullptr for both goes back to headless.
+    void Attach(Renderer* renderer, ImGuiLayer* ui = nullptr);
+    void Detach() { Attach(nullptr, nullptr); }
+    bool IsDrawing() const { return m_Renderer != nullptr; }
+
+    /// Size of the picture [pixels]; cameras take their aspect from it. Headless stays 1280 x 720.
+    void SetViewportSize(int width, int height);
+    int ViewportWidth() const { return m_Width; }
+    int ViewportHeight() const { return m_Height; }
+
+    /// Drawn inside the interface frame after the game's interface (the debug inspector).
+    std::function<void(World&)> Overlay;
+    /// Height of the ground under a point [m], for blob shadows and falling particles; the
+    /// physics layer can answer it with a ray cast. Unset: the ground is at y = 0.
+    std::function<float(const Vector3&)> GroundHeightAt;
+    float GroundHeight(const Vector3& point) const { return GroundHeightAt ? GroundHeightAt(point) : 0.0f; }
+
+    /// The first enabled camera marked main, in the order they were enabled; nullptr when none.
+    Camera* MainCamera() const;
+    /// The view of the last frame: the main camera's, or the default follow view.
+    const RenderCamera& LastView() const { return m_View; }
+    /// True when the last frame had no main camera and used the default view.
+    bool UsedDefaultView() const { return m_UsedDefaultView; }
+
+    struct FrameStats {
+        int Renderables = 0;  ///< Enabled renderer components
+        int Visible = 0;      ///< Of those, inside the view
+    };
+    const FrameStats& LastFrame() const { return m_Stats; }
+
+    /// What a drawn frame does without GL: places the view, decides visibility and fills list
+    /// with every visible component (for measurements and checks; OnRender does this itself).
+    void BuildFrame(World& world, DrawList& list);
+
+    void OnRender(World& world) override;
+    void OnSceneStarted(World& world) override;
+
+    // Used by the components themselves.
+    void Add(Renderable* renderable);
+    void Remove(Renderable* renderable);
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    /// A different number for each caller, for varied looks in a crowd (repeatable run to run).
+    std::uint32_t NextVariation() { return m_NextVariation++; }
+
+private:
+    RenderCamera DefaultView(World& world);
+    void PrepareFrame(World& world);
+    void DrawVisible(World& world, DrawList& list);
+
+    Renderer* m_Renderer = nullptr;
+    ImGuiLayer* m_Ui = nullptr;
+    int m_Width = 1280, m_Height = 720;
+    std::vector<Renderable*> m_Renderables;
+    std::vector<Renderable*> m_Advancing;
+    std::vector<Camera*> m_Cameras;
+    RenderCamera m_View;
+    bool m_UsedDefaultView = false;
+    FrameStats m_Stats;
+    std::uint32_t m_NextVariation = 1;
+    // Default follow view.
+    Handle<Object> m_FollowTarget;
+    double m_NextFollowSearch = 0.0;
+    bool m_FollowSnap = true;
+    Vector3 m_FollowPosition;
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#include "engine/render/window_input.h"
+
+#include <SDL.h>
+
+#include "engine/input/key_names.h"
+#include "engine/input/keyboard_mouse_input.h"
+#include "engine/render/imgui_layer.h"
+#include "engine/render/render_window.h"
+
+namespace engine {
+
+WindowInput::WindowInput(RenderWindow& window, KeyboardMouseInput& keyboard, ImGuiLayer* ui)
+    : m_Window(window), m_Keyboard(keyboard), m_Ui(ui) {}
+
+void WindowInput::Reserve(std::string keyName) {
+    m_Reserved.push_back(NormalizeKeyName(keyName));
+    m_ReservedNames.push_back(std::move(keyName));
+}
+
+WindowFrame WindowInput::Pump() {
+    WindowFrame frame;
+    m_Window.PumpEvents([&](const SDL_Event& e) {
+        const bool uiWants = m_Ui && m_Ui->ProcessEvent(e);
+        switch (e.type) {
+            case SDL_QUIT: frame.Quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) frame.Quit = true;
+                // Keys held while the window loses focus would otherwise stay down.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m_Keyboard.ReleaseAll();
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const char* name = SDL_GetKeyName(e.key.keysym.sym);
+                if (!name || !*name) break;
+                const std::string key = NormalizeKeyName(name);
+                bool reserved = false;
+                for (std::size_t i = 0; i < m_Reserved.size(); ++i)
+                    if (m_Reserved[i] == key) {
+                        reserved = true;
+                        if (e.type == SDL_KEYDOWN && !e.key.repeat) frame.Reserved.push_back(m_ReservedNames[i]);
+                    }
+                if (reserved) break;
+                // A release always goes through, so a key pressed before the interface took focus comes up.
+                if (e.type == SDL_KEYUP) m_Keyboard.KeyUp(name);
+                else if (!uiWants && !e.key.repeat) m_Keyboard.KeyDown(name);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                if (!uiWants) m_Keyboard.MouseButton(e.button.button - 1, true);
+                break;
+            case SDL_MOUSEBUTTONUP: m_Keyboard.MouseButton(e.button.button - 1, false); break;
+            case SDL_MOUSEMOTION:
+                if (!uiWants) m_Keyboard.MouseMove(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+                break;
+            case SDL_MOUSEWHEEL:
+                if (!uiWants) {
+                    float dy = static_cast<float>(e.wheel.y);
+                    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+                    if (dy != 0.0f) m_Keyboard.MouseWheel(dy);
+                }
+                break;
+            default: break;
+        }
+    });
+    if (m_Window.QuitRequested()) frame.Quit = true;
+    return frame;
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+// The window's events for one frame: each goes to the interface first and, unless the
+// interface wants it, to the game's keyboard and mouse input under SDL's key names. Keys the
+// loop keeps for itself (F1 for the inspector, F11 for fullscreen) never reach the game.
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class ImGuiLayer;
+class KeyboardMouseInput;
+class RenderWindow;
+
+/// What one frame's events asked of the loop itself.
+struct WindowFrame {
+    bool Quit = false;                   ///< The window was closed
+    std::vector<std::string> Reserved;   ///< Reserved keys that went down, in order (as reserved)
+};
+
+class WindowInput {
+public:
+    /// ui may be null; all three must outlive this.
+    WindowInput(RenderWindow& window, KeyboardMouseInput& keyboard, ImGuiLayer* ui = nullptr);
+
+    /// Keeps a key (SDL key name, any letter case) for the loop: its presses are reported, not played.
+    void Reserve(std::string keyName);
+    /// Hands on every pending event; call once per frame before the session's tick.
+    WindowFrame Pump();
+
+private:
+    RenderWindow& m_Window;
+    KeyboardMouseInput& m_Keyboard;
+    ImGuiLayer* m_Ui;
+    std::vector<std::string> m_Reserved;  // normalized
+    std::vector<std::string> m_ReservedNames;
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// Small helpers shared by the character kit's tests: a listener that journals the messages the
+// kit sends, and a fixture that clears the kit's global hooks around each test.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "kit/character/character_health.h"
+#include "kit/character/character_registry.h"
+#include "kit/character/kit_hooks.h"
+
+namespace kit::testing {
+
+/// Records "OnDead", "OnFire" (delay) and "OnHit" (hit record) as they arrive.
+class Listener : public engine::Component {
+    TETHER_COMPONENT(Listener)
+public:
+    std::vector<std::string>* Journal = nullptr;
+    std::vector<float> FireDelays;
+    std::vector<HitRecord> Hits;
+    int Dead = 0;
+
+    void OnDead() {
+        ++Dead;
+        if (Journal) Journal->push_back("OnDead");
+    }
+    void OnFire(float delay) { FireDelays.push_back(delay); }
+    void OnHit(const HitRecord& hit) { Hits.push_back(hit); }
+    static void DescribeMethods(engine::MethodTable& t) {
+        t.Add("OnDead", &Listener::OnDead);
+        t.Add("OnFire", &Listener::OnFire);
+        t.Add("OnHit", &Listener::OnHit);
+    }
+};
+
+/// Stands in for the game's AI component in registry tests.
+class FakeAI : public engine::Component {
+    TETHER_COMPONENT(FakeAI)
+};
+
+inline void ClearKitHooks() {
+    Hooks::MeleeStep = nullptr;
+    Hooks::HeroDied = nullptr;
+    Hooks::AIKilled = nullptr;
+    Hooks::ShotFired = nullptr;
+    Hooks::BulletHitFighter = nullptr;
+    Hooks::BulletHitPart = nullptr;
+    Hooks::ProjectileHitFighter = nullptr;
+    CharacterRegistry::FindAI = nullptr;
+    CharacterRegistry::SearchDone = false;
+}
+
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearKitHooks(); }
+    void TearDown() override {
+        EXPECT_EQ(world.ComponentFaults(), 0);
+        ClearKitHooks();
+    }
+    void Frames(int n, float dt = 1 / 60.f) {
+        for (int i = 0; i < n; ++i) world.Tick(dt);
+    }
+    engine::World world;
+};
+
+}  // namespace kit::testing

@@ -1,0 +1,178 @@
+#include "kit/city/traffic_car.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
+#include "kit/city/population_controller.h"
+
+namespace kit {
+
+using engine::Physics::NameToLayer;
+using engine::Quaternion;
+using engine::Vector3;
+
+namespace {
+constexpr auto kSolidOnly = engine::QueryTriggerInteraction::Ignore;
+// Planned route kept beyond the look-ahead, so turns are known before the car has to slow for them [m].
+constexpr float kPlanBeyond = 40.0f;
+// Cars whose heading is within about 70 degrees of ours are ones we follow; others cross our way.
+constexpr float kFollowDot = 0.35f;
+}  // namespace
+
+void TrafficCar::Awake() {
+    engine::Object& self = *GetObject();
+    self.SetTag("Vehicle");
+    if (self.Layer() == 0) {
+        const int layer = NameToLayer(GetWorld(), "Vehicle");
+        if (layer >= 0) self.SetLayer(layer);
+    }
+    engine::Rigidbody* body = GetComponent<engine::Rigidbody>();
+    if (!body) body = self.AddComponent<engine::Rigidbody>();
+    body->SetKinematic(true);
+    body->SetUseGravity(false);
+    m_Body = body;
+}
+
+void TrafficCar::PlaceOnLane(int lane, float along) {
+    m_PendingLane = lane;
+    m_PendingAlong = along;
+    ReleaseCrossings();
+    m_Route = LaneRoute();
+}
+
+void TrafficCar::OnDisable() { ReleaseCrossings(); }
+
+void TrafficCar::ReleaseCrossings() {
+    if (PopulationController* pc = m_Controller.Get())
+        for (int c : m_Held) pc->Lanes().Release(c, this);
+    m_Held.clear();
+    m_Waited = 0.0f;
+}
+
+float TrafficCar::Ahead(float speed) const { return LookAhead + speed * speed / (2.0f * Braking); }
+
+void TrafficCar::FixedUpdate() {
+    PopulationController* pc = m_Controller.Get();
+    if (!pc) {
+        pc = PopulationController::Instance(GetWorld());
+        m_Controller = pc;
+    }
+    if (!pc || pc->Lanes().LaneCount() == 0) return;
+    LaneNetwork& net = pc->Lanes();
+    engine::World& world = GetWorld();
+    engine::Rigidbody* body = m_Body.Get();
+    const float dt = world.Time().fixedDeltaTime;
+
+    if (!m_Route.Started()) {
+        int lane = m_PendingLane;
+        float along = m_PendingAlong;
+        if (!net.Drivable(lane)) {
+            const LaneSpot spot = net.Nearest(GetTransform().Position());
+            lane = spot.Lane;
+            along = spot.Along;
+        }
+        if (!m_Route.Start(net, lane, along)) return;
+        const Vector3 p = m_Route.Position();
+        const Quaternion q = Quaternion::LookRotation(m_Route.Heading());
+        if (body) body->Teleport(p, q);
+        else GetTransform().SetPositionAndRotation(p, q);
+    }
+    if (m_VehicleMask == 0) {
+        const int layer = NameToLayer(world, "Vehicle");
+        m_VehicleMask = layer >= 0 ? 1u << layer : 0;
+        m_HumanMask = pc->HumanMask();
+    }
+
+    const float half = Length * 0.5f;
+    const float request = Ahead(CruiseSpeed);
+    m_Route.Extend(net, request + kPlanBeyond, [&](int n) { return world.Random().Range(0, n); });
+
+    float target = CruiseSpeed;
+    m_Hold = Hold::None;
+    auto limit = [&](float v, Hold why) {
+        if (v < target) {
+            target = v;
+            m_Hold = why;
+        }
+    };
+    auto stopWithin = [&](float distance) { return distance <= 0.0f ? 0.0f : std::sqrt(2.0f * Braking * distance); };
+
+    const float s = m_Route.Along();
+    const Vector3 position = m_Route.Position();
+    const Vector3 heading = m_Route.Heading();
+    const Vector3 origin = position + Vector3::Up() * 0.9f;
+    const float castLength = half + Ahead(m_Speed) + StopGap;
+
+    // The car in front, going our way.
+    float leaderAt = INFINITY;  // distance from our front bumper to it [m]
+    engine::RayHit hit;
+    const float carRadius = Width * 0.4f, personRadius = Width * 0.45f;
+    if (m_VehicleMask && engine::Physics::SphereCast(world, origin, carRadius, heading, hit, castLength,
+                                                     m_VehicleMask, kSolidOnly)) {
+        engine::Transform* other = hit.rigidbody ? &hit.rigidbody->GetTransform() : hit.transform;
+        if (other && Vector3::Dot(other->Forward(), heading) > kFollowDot) {
+            leaderAt = hit.distance + carRadius - half;
+            const float gap = leaderAt - StopGap;
+            const float lead = hit.rigidbody ? std::max(0.0f, Vector3::Dot(hit.rigidbody->velocity(), heading)) : 0.0f;
+            limit(gap <= 0.0f ? 0.0f : std::sqrt(lead * lead + 2.0f * Braking * gap), Hold::Car);
+        }
+    }
+    // People in the way.
+    if (m_HumanMask && engine::Physics::SphereCast(world, origin, personRadius, heading, hit, castLength,
+                                                   m_HumanMask, kSolidOnly))
+        limit(stopWithin(hit.distance + personRadius - half - StopGap), Hold::Person);
+
+    // Crossings: leave the ones behind, take the next in turn, slow for the turns.
+    while (!m_Route.Junctions().empty() && m_Route.Junctions().front().Leave < s - half) {
+        const int c = m_Route.Junctions().front().Crossing;
+        net.Release(c, this);
+        std::erase(m_Held, c);
+        m_Route.PopJunction();
+        m_Waited = 0.0f;
+    }
+    const float front = s + half;
+    bool waiting = false;
+    for (const LaneRoute::Junction& j : m_Route.Junctions()) {
+        if (j.CurveEnd > j.CurveStart) {
+            if (s + half >= j.CurveStart && s <= j.CurveEnd) limit(TurnSpeed, Hold::Turn);
+            else if (j.CurveStart > s) limit(std::sqrt(TurnSpeed * TurnSpeed + Braking * (j.CurveStart - front)), Hold::Turn);
+        }
+        if (waiting || std::find(m_Held.begin(), m_Held.end(), j.Crossing) != m_Held.end()) continue;
+        const float toEnter = j.Enter - front;
+        if (toEnter > request) break;
+        // A car in front of us on the way in goes first.
+        if (leaderAt < toEnter) {
+            waiting = true;
+            continue;
+        }
+        if (net.TryReserve(j.Crossing, this)) {
+            m_Held.push_back(j.Crossing);
+            m_Waited = 0.0f;
+            continue;
+        }
+        if (toEnter < -0.5f || m_Waited > MaxWait) continue;  // already in it, or waited long enough
+        m_Waited += dt;
+        limit(stopWithin(toEnter - 1.0f), Hold::Crossing);
+        waiting = true;
+    }
+    if (m_Route.DeadEnd()) limit(stopWithin(m_Route.Remaining() - 0.5f), Hold::End);
+
+    if (target > m_Speed) m_Speed = std::min(target, m_Speed + Acceleration * dt);
+    else m_Speed = std::max(target, m_Speed - 2.0f * Braking * dt);
+    m_Speed = std::max(m_Speed, 0.0f);
+
+    m_Route.Advance(m_Speed * dt);
+    const Vector3 p = m_Route.Position();
+    const Quaternion q = Quaternion::LookRotation(m_Route.Heading());
+    if (body && body->IsActiveAndEnabled()) {
+        body->MovePosition(p);
+        body->MoveRotation(q);
+    } else {
+        GetTransform().SetPositionAndRotation(p, q);
+    }
+}
+
+}  // namespace kit
