@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/session.h"
+#include "game/setup.h"
 #include "app/window_loop.h"
 #include "engine/input/input_error.h"
 #include "engine/log/log.h"
@@ -84,8 +85,11 @@ int main(int argc, char** argv) {
         if (o.prefs) return RunPrefs(o);
         if (o.validate) {
             engine::ContentLoader loader(tether::FindContentDir(o.contentDir, argv[0]));
-            tether::SessionSettings s;
-            (void)s;
+            // Everything content can name must be known, as in a real session.
+            engine::World registry;
+            registry.MakeCurrent();
+            tether::RegisterEngineComponents();
+            game::Install(registry, loader);
             loader.Validate();
             std::cout << "tether: content is valid\n";
             return 0;

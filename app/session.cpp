@@ -10,6 +10,10 @@
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/render/render_components.h"
+#include "engine/navigation/navigation.h"
+#include "engine/navigation/navigation_system.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 #include "game/setup.h"
 
@@ -42,12 +46,36 @@ fs::path FindDataDir(const std::optional<std::string>& option) {
     return "tether-data";
 }
 
+void FillNavigationGeometry(engine::World& world, const engine::PhysicsSystem& physics,
+                            const std::vector<std::string>& walkableLayers, engine::NavBuildInput& input) {
+    std::uint32_t mask = 0;
+    for (const auto& name : walkableLayers)
+        if (int layer = physics.NameToLayer(name); layer >= 0) mask |= 1u << layer;
+    physics.CollectStaticGeometry(mask, input.Vertices, input.Indices);
+    // Buildings are closed boxes: without their footprints Recast would make their insides walkable.
+    const int building = physics.NameToLayer("Building");
+    if (building < 0) return;
+    for (engine::BoxCollider* box : world.FindObjectsOfType<engine::BoxCollider>()) {
+        engine::Object* o = box->GetObject();
+        if (o->Layer() != building || box->IsTrigger || box->AttachedRigidbody()) continue;
+        const engine::Transform& t = o->GetTransform();
+        engine::Vector3 scale = t.LossyScale();
+        engine::NavBox footprint;
+        footprint.Center = t.TransformPoint(box->Center);
+        footprint.Size = {box->Size.x * scale.x, box->Size.y * scale.y, box->Size.z * scale.z};
+        footprint.Yaw = t.EulerAngles().y;
+        input.Obstacles.push_back(footprint);
+    }
+}
+
 void RegisterEngineComponents() {
     engine::RegisterUiComponents();
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<engine::Animator>();
     r.Register<engine::AudioSource>();
     engine::RegisterRenderComponents();
+    engine::RegisterPhysicsComponents();
+    engine::RegisterNavigationComponents();
 }
 
 Session::Session(const SessionSettings& settings)
@@ -63,6 +91,14 @@ Session::Session(const SessionSettings& settings)
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
     m_Report = &m_World->AddSystem<engine::ReportSystem>();
     auto& ui = m_World->AddSystem<engine::UISystem>();
+    auto& physics = m_World->AddSystem<engine::PhysicsSystem>(
+        engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string()));
+    // Agents move their objects before animators read them, so the navigation system comes first.
+    auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
+        engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
+    navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
+        FillNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
+    };
     m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
     // Headless it only computes visibility; the window loop attaches a renderer to it.
     m_World->AddSystem<engine::RenderSystem>();
@@ -137,6 +173,14 @@ void Session::InstallTimeline(const std::string& file) {
     player.OnCamera = [this](const engine::TimelineEvent& e) {
         if (CameraHandler) CameraHandler(e.Yaw, e.Pitch, e.Relative);
         else engine::Log().warn("timeline: no camera to turn");
+    };
+    player.OnMessage = [this](const engine::TimelineEvent& e) {
+        engine::Object* o = m_World->FindIncludingInactive(e.Path);
+        if (!o) {
+            engine::Log().warn("timeline: no object '{}' to send \"{}\" to", e.Path, e.Message);
+            return;
+        }
+        o->SendMessage(e.Message);
     };
     player.OnQuit = [this](const engine::TimelineEvent&) { m_World->Quit(); };
 }

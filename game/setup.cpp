@@ -11,6 +11,7 @@
 #include "kit/character/kit_hooks.h"
 #include "kit/character/motor_components.h"
 #include "kit/city/city_generator.h"
+#include "kit/city/city_kit.h"
 #include "kit/city/city_map.h"
 #include "kit/city/place_at.h"
 #include "kit/character/player_controller.h"
@@ -21,6 +22,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     auto& r = engine::ComponentRegistry::Instance();
     kit::RegisterCombatComponents();
     kit::RegisterMotorComponents();
+    kit::RegisterCityComponents();
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

@@ -14,6 +14,7 @@ const char* TimelineEventTypeName(TimelineEventType type) {
         case TimelineEventType::Click: return "click";
         case TimelineEventType::Place: return "place";
         case TimelineEventType::Camera: return "camera";
+        case TimelineEventType::Message: return "message";
         case TimelineEventType::Quit: return "quit";
     }
     return "?";
@@ -24,9 +25,10 @@ namespace {
 TimelineEventType ParseType(const JsonFields& f) {
     std::string type = f.String("type");
     for (auto t : {TimelineEventType::Press, TimelineEventType::Axis, TimelineEventType::Click,
-                   TimelineEventType::Place, TimelineEventType::Camera, TimelineEventType::Quit})
+                   TimelineEventType::Place, TimelineEventType::Camera, TimelineEventType::Message,
+                   TimelineEventType::Quit})
         if (type == TimelineEventTypeName(t)) return t;
-    f.Fail("type", "must be one of press, axis, click, place, camera, quit, not \"" + type + "\"");
+    f.Fail("type", "must be one of press, axis, click, place, camera, message, quit, not \"" + type + "\"");
 }
 
 TimelineEvent ParseEvent(const nlohmann::json& item, int index, const std::string& sourceName) {
@@ -81,6 +83,12 @@ TimelineEvent ParseEvent(const nlohmann::json& item, int index, const std::strin
             e.Relative = f.Bool("relative", false);
             break;
         }
+        case TimelineEventType::Message:
+            f.AllowOnly({"at", "type", "path", "message"});
+            e.Path = f.String("path");
+            e.Message = f.String("message");
+            if (e.Message.empty()) f.Fail("message", "must not be empty");
+            break;
         case TimelineEventType::Quit: f.AllowOnly({"at", "type"}); break;
     }
     return e;

@@ -14,6 +14,8 @@
 //                     place an object; optional "yaw" [deg] or "rotation" [x, y, z Euler deg]
 //   { "at": 6.0, "type": "camera", "yaw": 45, "pitch": 20, "relative": false }
 //                     turn the camera to (or, relative, by) yaw and/or pitch [deg]
+//   { "at": 8.0, "type": "message", "path": "Enemies/Thug 1", "message": "Kill" }
+//                     send a named message to an object (scripted tests and demos)
 //   { "at": 9.0, "type": "quit" }                                       end the run
 // Events run in time order; events at the same time run in file order. Errors name the file,
 // the event index and the field.
@@ -30,7 +32,7 @@
 
 namespace engine {
 
-enum class TimelineEventType { Press, Axis, Click, Place, Camera, Quit };
+enum class TimelineEventType { Press, Axis, Click, Place, Camera, Message, Quit };
 
 /// Text of a type as written in timeline files ("press", "axis", ...).
 const char* TimelineEventTypeName(TimelineEventType type);
@@ -46,9 +48,11 @@ struct TimelineEvent {
     std::string Axis;
     float Value = 0;      ///< [-1..1]
     double Until = 0;     ///< end, exclusive [s, unscaled]
-    // click (Path or Label) and place (Path)
+    // click (Path or Label), place and message (Path)
     std::string Path;
     std::string Label;
+    // message
+    std::string Message;
     // place
     Vector3 Position;
     std::optional<Quaternion> Rotation;

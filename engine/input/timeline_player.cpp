@@ -69,6 +69,7 @@ void TimelinePlayer::Start(const TimelineEvent& e) {
         case TimelineEventType::Click: Dispatch(OnClick, e); break;
         case TimelineEventType::Place: Dispatch(OnPlace, e); break;
         case TimelineEventType::Camera: Dispatch(OnCamera, e); break;
+        case TimelineEventType::Message: Dispatch(OnMessage, e); break;
         case TimelineEventType::Quit:
             // Polling QuitRequested() is enough, so no handler is no warning.
             m_Quit = true;

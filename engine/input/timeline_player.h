@@ -33,6 +33,8 @@ public:
     Handler OnPlace;
     /// Turns the camera to (or by, when Relative) Yaw and/or Pitch.
     Handler OnCamera;
+    /// Sends the named Message to the object at Path.
+    Handler OnMessage;
     /// Ends the run.
     Handler OnQuit;
 

@@ -1,0 +1,162 @@
+// The real city level from a fresh data folder, played by scripted input timelines: the mission
+// statement, a checkpoint reached, counted kills, the success panel and its reward, the next
+// level; and the hero's death ending in the fail panel.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "app/session.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_components.h"
+
+namespace fs = std::filesystem;
+using engine::Vector3;
+
+namespace {
+
+class LevelRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tether_level_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    tether::SessionSettings Settings(const std::string& subdir, const std::optional<std::string>& timeline = {}) {
+        tether::SessionSettings s;
+        s.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
+        s.dataDir = dir / subdir;
+        s.seed = 11;
+        s.scene = "2";
+        s.inputFile = timeline;
+        return s;
+    }
+    std::string WriteTimeline(const std::string& name, const nlohmann::json& events) {
+        fs::path file = dir / name;
+        std::ofstream(file) << nlohmann::json{{"events", events}}.dump(1);
+        return file.string();
+    }
+    /// Where a scene object stands once the level has started (anchors come from the generated city).
+    Vector3 PositionOf(const std::string& path) {
+        tether::Session probe(Settings("probe"));
+        RunUntil(probe, 0.2);
+        engine::Object* o = probe.World().FindIncludingInactive(path);
+        EXPECT_NE(o, nullptr) << path;
+        if (!o) return {};
+        // Objects switched on later are placed at their anchor when they first wake.
+        o->SetActive(true);
+        probe.Tick(1.0f / 60.0f);
+        return o->GetTransform().Position();
+    }
+    static void RunUntil(tether::Session& s, double unscaled) {
+        while (s.Elapsed() < unscaled - 1e-6) s.Tick(1.0f / 60.0f);
+    }
+    static bool Shown(tether::Session& s, const std::string& path) {
+        engine::Object* o = s.World().FindIncludingInactive(path);
+        return o && o->ActiveInHierarchy();
+    }
+    static int Pref(tether::Session& s, const std::string& key) {
+        for (const auto& e : s.Storage().Prefs().Entries())
+            if (e.Key == key) return e.Value;
+        return -999;
+    }
+    static std::string TextOf(tether::Session& s, const std::string& path) {
+        engine::Object* o = s.World().FindIncludingInactive(path);
+        auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+        return t ? t->Value : "<none>";
+    }
+    fs::path dir;
+};
+
+nlohmann::json At(double t, nlohmann::json e) {
+    e["at"] = t;
+    return e;
+}
+
+}  // namespace
+
+TEST_F(LevelRun, FirstMissionWonByCheckpointAndKillsThenNextLevel) {
+    Vector3 square = PositionOf("Checkpoints/Market Square");
+    std::string timeline = WriteTimeline(
+        "win.json",
+        {At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
+         At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}}),
+         At(4.0, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 1"}, {"message", "Kill"}}),
+         At(4.2, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 2"}, {"message", "Kill"}}),
+         At(4.4, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 3"}, {"message", "Kill"}}),
+         At(9.0, {{"type", "click"}, {"path", "UI/Success/Card/Next"}})});
+    tether::Session s(Settings("data", timeline));
+
+    RunUntil(s, 1.4);
+    EXPECT_FALSE(Shown(s, "UI/Mission")) << "the statement waits 1.5 s";
+    EXPECT_EQ(s.World().TimeScale(), 1.0f);
+    RunUntil(s, 2.0);
+    ASSERT_TRUE(Shown(s, "UI/Mission"));
+    EXPECT_EQ(s.World().TimeScale(), 0.0f);
+    EXPECT_NE(TextOf(s, "UI/Mission/Card/Statement").find("market square"), std::string::npos);
+    EXPECT_FALSE(Shown(s, "Enemies/Market Gang"));
+
+    RunUntil(s, 2.6);
+    EXPECT_FALSE(Shown(s, "UI/Mission"));
+    EXPECT_TRUE(Shown(s, "UI/InGame"));
+    EXPECT_EQ(s.World().TimeScale(), 1.0f);
+    EXPECT_TRUE(Shown(s, "Checkpoints/Market Square"));
+
+    RunUntil(s, 3.5);
+    EXPECT_FALSE(Shown(s, "Checkpoints/Market Square")) << "entering the checkpoint finishes the objective";
+    EXPECT_TRUE(Shown(s, "Enemies/Market Gang")) << "the kill objective switches its fighters on";
+
+    RunUntil(s, 7.0);
+    EXPECT_FALSE(Shown(s, "UI/Success")) << "success follows 3 s after the last kill";
+    RunUntil(s, 8.5);
+    ASSERT_TRUE(Shown(s, "UI/Success"));
+    EXPECT_EQ(TextOf(s, "UI/Success/Card/Coins"), "350");
+    EXPECT_EQ(s.World().TimeScale(), 0.0f);
+    EXPECT_FALSE(Shown(s, "UI/InGame"));
+    EXPECT_EQ(Pref(s, "TotalCoins"), 350);
+    EXPECT_EQ(Pref(s, "LevelOpen"), 2);
+    EXPECT_EQ(Pref(s, "Unlocked"), 1);
+    EXPECT_EQ(s.Storage().Analytics().Count("LevelComplete0"), 1);
+
+    RunUntil(s, 9.2);
+    EXPECT_EQ(Pref(s, "CurrentLevel"), 1);
+    EXPECT_EQ(s.World().TimeScale(), 1.0f);
+    EXPECT_EQ(s.World().ActiveSceneBuildIndex(), 2);
+    EXPECT_FALSE(Shown(s, "UI/Success")) << "the scene was loaded again";
+    RunUntil(s, 11.0);
+    ASSERT_TRUE(Shown(s, "UI/Mission"));
+    EXPECT_NE(TextOf(s, "UI/Mission/Card/Statement").find("rooftop"), std::string::npos) << "the second mission";
+}
+
+TEST_F(LevelRun, HeroDeathGivesTheFailPanelReportedFromOutside) {
+    std::string timeline = WriteTimeline(
+        "die.json", {At(2.5, {{"type", "click"}, {"label", "START"}}),
+                     At(3.0, {{"type", "message"}, {"path", "Hero"}, {"message", "Kill"}}), At(6.5, {{"type", "quit"}})});
+    fs::path data = dir / "data";
+    fs::path report = dir / "report.json";
+    std::string cmd = std::string(TETHER_BINARY) + " --headless --scene 2 --seed 3 --input " + timeline +
+                      " --data-dir " + data.string() + " --report " + report.string() + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+
+    nlohmann::json r = nlohmann::json::parse(std::ifstream(report));
+    std::vector<std::string> panels = r["panels"];
+    EXPECT_NE(std::find(panels.begin(), panels.end(), "UI/Fail"), panels.end()) << r["panels"].dump();
+    EXPECT_EQ(std::find(panels.begin(), panels.end(), "UI/Success"), panels.end());
+    EXPECT_EQ(r["timeScale"], 0.0);
+    std::vector<std::string> events = r["analytics"];
+    EXPECT_NE(std::find(events.begin(), events.end(), "LevelFailed0"), events.end()) << r["analytics"].dump();
+    EXPECT_FALSE(r["prefs"].contains("TotalCoins"));
+}
