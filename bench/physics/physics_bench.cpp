@@ -4,6 +4,9 @@
 //   same shapes, friction, damping, sleeping and step. Goal: components <= 1.15 x raw.
 // - ray: 1000 rays of 30 m through a city of 400 static buildings: PhysicsSystem::Raycast,
 //   PhysicsWorld::Raycast and btCollisionWorld::rayTest on the very same Bullet world. Goal: close to raw.
+// - overlap: 1000 sphere overlaps of 5 m in that city (300 people standing in its streets) against
+//   btCollisionWorld::contactTest. Goal: <= 1.15 x raw.
+// - step/city_300_people_walking: one fixed step of that city with the 300 people walking (figure only).
 // Each measurement interleaves the variants step by step so machine noise hits them alike; a
 // summary with the ratios follows Google Benchmark's table.
 
@@ -11,6 +14,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -189,6 +193,7 @@ struct City {
     World world;
     PhysicsSystem* physics;
     std::vector<std::pair<Vector3, Vector3>> rays;  // origin, direction
+    std::vector<Rigidbody*> people;
     City() {
         physics = &world.AddSystem<PhysicsSystem>();
         std::mt19937 rng(7);
@@ -203,6 +208,21 @@ struct City {
                 b->GetTransform().SetPosition({(static_cast<float>(i) - 9.5f) * 30, h * 0.5f, (static_cast<float>(j) - 9.5f) * 30});
                 b->AddComponent<BoxCollider>()->Size = {uniform(12, 22), h, uniform(12, 22)};
             }
+        // 300 people standing in the streets, upright capsules as characters are.
+        for (int k = 0; k < 300; ++k) {
+            const float street = (static_cast<float>(static_cast<int>(uniform(0, 19))) - 9.0f) * 30 + uniform(-3, 3);
+            const float along = uniform(-280, 280);
+            Object* c = world.CreateObject("Person");
+            c->GetTransform().SetPosition(k % 2 ? Vector3{street, 0.0f, along} : Vector3{along, 0.0f, street});
+            auto* body = c->AddComponent<Rigidbody>();
+            body->Mass = 70;
+            body->FreezeRotationX = body->FreezeRotationY = body->FreezeRotationZ = true;
+            auto* capsule = c->AddComponent<CapsuleCollider>();
+            capsule->Center = {0, 0.9f, 0};
+            capsule->Radius = 0.3f;
+            capsule->Height = 1.8f;
+            people.push_back(body);
+        }
         world.Tick(kDt);
         // From the streets between the blocks (half the rays run along x, half along z).
         for (int k = 0; k < 1000; ++k) {
@@ -216,7 +236,7 @@ struct City {
 };
 
 void RaysInterleaved(benchmark::State& state) {
-    static City city;
+    static City& city = *new City;
     PhysicsSystem& physics = *city.physics;
     const PhysicsWorld& plain = physics.Native();
     btDiscreteDynamicsWorld& raw = NativeWorld(physics.Native());
@@ -258,6 +278,80 @@ void RaysInterleaved(benchmark::State& state) {
     state.counters["hit_mismatch"] = std::abs(hitsOurs - hitsRaw);
 }
 
+// Sphere overlaps of 5 m round the rays' origins: PhysicsSystem::OverlapSphere into a reused buffer
+// against btCollisionWorld::contactTest with a probe sphere, collecting each object once.
+void OverlapsInterleaved(benchmark::State& state) {
+    static City& city = *new City;
+    PhysicsSystem& physics = *city.physics;
+    btDiscreteDynamicsWorld& raw = NativeWorld(physics.Native());
+    constexpr float kRadius = 5.0f;
+    btSphereShape sphere(kRadius);
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    struct Collect : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self = nullptr;
+        std::vector<const btCollisionObject*> seen;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override {
+            const btCollisionObject* o = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
+            if (std::find(seen.begin(), seen.end(), o) == seen.end()) seen.push_back(o);
+            return 0;
+        }
+    } collect;
+    collect.self = &probe;
+    std::vector<Collider*> found;
+    double ours = 0, native = 0;
+    long foundOurs = 0, foundRaw = 0, batches = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            physics.OverlapSphere(o, kRadius, found);
+            foundOurs += static_cast<long>(found.size());
+        }
+        auto t1 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(o.x, o.y, o.z)));
+            collect.seen.clear();
+            raw.contactTest(&probe, collect);
+            foundRaw += static_cast<long>(collect.seen.size());
+        }
+        auto t2 = Clock::now();
+        ours += Micros(t1 - t0);
+        native += Micros(t2 - t1);
+        ++batches;
+    }
+    state.counters["components_us"] = ours / static_cast<double>(batches);
+    state.counters["raw_us"] = native / static_cast<double>(batches);
+    state.counters["ratio"] = ours / native;
+    // contactTest also reports objects within Bullet's contact margin, so the counts differ slightly.
+    state.counters["found_per_query"] = static_cast<double>(foundOurs) / static_cast<double>(batches * 1000);
+    state.counters["raw_found_per_query"] = static_cast<double>(foundRaw) / static_cast<double>(batches * 1000);
+}
+
+// One step of the city with its 300 people walking (velocity set every step, so none sleeps).
+void StepPeopleWalking(benchmark::State& state) {
+    static City& city = *new City;
+    std::mt19937 rng(3);
+    std::vector<Vector3> heading;
+    for (size_t i = 0; i < city.people.size(); ++i) {
+        const float a = std::uniform_real_distribution<float>(0, 2 * kPi)(rng);
+        heading.push_back({1.4f * std::cos(a), 0, 1.4f * std::sin(a)});
+    }
+    double total = 0;
+    long steps = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < city.people.size(); ++i) {
+            Vector3 v = city.people[i]->velocity();
+            city.people[i]->SetVelocity({heading[i].x, v.y, heading[i].z});
+        }
+        auto t0 = Clock::now();
+        city.world.Tick(kDt);
+        total += Micros(Clock::now() - t0);
+        ++steps;
+    }
+    state.counters["components_us"] = total / static_cast<double>(steps);
+}
+
 // Collects the counters for the summary.
 struct Summary : benchmark::ConsoleReporter {
     std::map<std::string, std::map<std::string, double>> Counters;
@@ -274,15 +368,20 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("step/500_boxes_awake", StepAwake)->Unit(benchmark::kMillisecond)->Iterations(40);
     benchmark::RegisterBenchmark("step/500_boxes_falling", StepFalling)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("ray/1000_in_city", RaysInterleaved)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("overlap/1000_in_city", OverlapsInterleaved)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("step/city_300_people_walking", StepPeopleWalking)->Unit(benchmark::kMillisecond)->Iterations(120);
     benchmark::Initialize(&argc, argv);
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     std::printf("\nsummary (per step, per 1000 rays)\n");
-    for (auto& [name, c] : summary.Counters)
-        std::printf("  %-24s components %8.1f us  PhysicsWorld %8.1f us  raw Bullet %8.1f us  components/raw %.3f"
-                    "  PhysicsWorld/raw %.3f\n",
-                    name.c_str(), c["components_us"], c["physics_world_us"], c["raw_us"], c["ratio"], c["world_ratio"]);
-    std::printf("  goal: step components/raw <= 1.15; rays close to 1\n");
+    for (auto& [name, c] : summary.Counters) {
+        std::printf("  %-30s components %8.1f us", name.c_str(), c["components_us"]);
+        if (c["physics_world_us"] > 0) std::printf("  PhysicsWorld %8.1f us", c["physics_world_us"]);
+        if (c["raw_us"] > 0) std::printf("  raw Bullet %8.1f us  components/raw %.3f", c["raw_us"], c["ratio"]);
+        if (c["world_ratio"] > 0) std::printf("  PhysicsWorld/raw %.3f", c["world_ratio"]);
+        std::printf("\n");
+    }
+    std::printf("  goal: step and overlap components/raw <= 1.15; rays close to 1\n");
     benchmark::Shutdown();
     return 0;
 }
