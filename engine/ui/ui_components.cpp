@@ -1,6 +1,7 @@
 #include "engine/ui/ui_components.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
@@ -74,6 +75,31 @@ void RegisterUiComponents() {
     r.Register<Button>();
     r.Register<Joystick>();
     r.Register<TouchButton>();
+    r.Register<ButtonShortcut>();
+}
+
+namespace {
+struct ShortcutUse {
+    const World* world = nullptr;
+    std::int64_t frame = 0;
+};
+std::map<std::string, ShortcutUse, std::less<>>& ShortcutUses() {
+    static std::map<std::string, ShortcutUse, std::less<>> uses;
+    return uses;
+}
+}  // namespace
+
+bool ButtonShortcut::Consumed(const World& world, const std::string& inputButton) {
+    auto& uses = ShortcutUses();
+    auto it = uses.find(inputButton);
+    return it != uses.end() && it->second.world == &world && it->second.frame == world.Time().frameCount;
+}
+
+void ButtonShortcut::Update() {
+    auto* input = GetWorld().GetSystem<InputModule>();
+    if (!input || !input->GetButtonDown(InputButton) || Consumed(GetWorld(), InputButton)) return;
+    auto* button = GetObject()->GetComponent<Button>();
+    if (button && button->Click()) ShortcutUses()[InputButton] = {&GetWorld(), GetWorld().Time().frameCount};
 }
 
 }  // namespace engine

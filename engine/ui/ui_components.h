@@ -156,6 +156,19 @@ public:
     void OnDisable() override;
 };
 
+/// A keyboard shortcut for an on-screen button: when the named input button goes down it clicks the
+/// Button on its object, as a player's tap would (only while shown and interactable). One press
+/// clicks at most one shortcut, so Escape that opens the pause panel does not also close it.
+class ButtonShortcut final : public Component {
+    TETHER_COMPONENT(ButtonShortcut)
+public:
+    std::string InputButton = "Pause";
+    void Describe(FieldVisitor& v) override { v.Field("InputButton", InputButton); }
+    void Update() override;
+    /// Whether a shortcut already used this button's press in the current frame of world.
+    static bool Consumed(const World& world, const std::string& inputButton);
+};
+
 void RegisterUiComponents();
 
 }  // namespace engine

@@ -123,3 +123,52 @@ TEST(Ui, HiddenTouchControlsReleaseWhatTheyHeld) {
     input.BeginFrame(0.016f, 0);
     EXPECT_FALSE(input.GetButton("Punch"));
 }
+
+TEST(ButtonShortcut, OnePressClicksOneShownButton) {
+    World world;
+    auto& input = world.AddSystem<InputModule>(InputBindings{});
+    int paused = 0, resumed = 0;
+    Object* canvas = world.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto make = [&](const char* name, int& counter, bool active) {
+        Object* o = world.CreateObject(name);
+        o->GetTransform().SetParent(&canvas->GetTransform(), false);
+        o->AddComponent<RectTransform>();
+        o->AddComponent<Button>()->OnClick.AddListener([&counter] { ++counter; });
+        o->AddComponent<ButtonShortcut>()->InputButton = "Pause";
+        o->SetActive(active);
+        return o;
+    };
+    Object* pause = make("Pause", paused, true);
+    Object* resume = make("Resume", resumed, false);
+    // The pause button's click opens the resume button in the same frame, as the level's panels do.
+    pause->GetComponent<Button>()->OnClick.AddListener([&] {
+        pause->SetActive(false);
+        resume->SetActive(true);
+    });
+    resume->GetComponent<Button>()->OnClick.AddListener([&] {
+        resume->SetActive(false);
+        pause->SetActive(true);
+    });
+    auto frame = [&] {
+        input.BeginFrame(1.0f / 60.0f, 0.0);
+        world.Tick(1.0f / 60.0f);
+    };
+    auto press = [&] {
+        input.Input().TapButton(input.TouchSource(), "Pause");
+        frame();
+        frame();
+    };
+    frame();
+    press();
+    EXPECT_EQ(paused, 1);
+    EXPECT_EQ(resumed, 0) << "the press that opened the panel must not close it";
+    press();
+    EXPECT_EQ(paused, 1);
+    EXPECT_EQ(resumed, 1);
+    resume->GetComponent<Button>()->Interactable = false;
+    pause->SetActive(false);
+    resume->SetActive(true);
+    press();
+    EXPECT_EQ(resumed, 1) << "a button that cannot be clicked ignores its shortcut";
+}

@@ -22,6 +22,9 @@ def button(name, label, calls, pos, size=(260,64), colour=(0.15,0.17,0.22,0.95))
         [{"type":"Button","OnClick":calls,"Normal":list(colour),
           "Highlighted":[round(min(1,c+0.12),2) for c in colour[:3]]+[1],"Pressed":[0.95,0.75,0.2,1]}],
         [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 26, bold=True)])])
+def shortcut(b, inp):
+    b["components"].append({"type":"ButtonShortcut","InputButton":inp})
+    return b
 def gm(method): return [{"target":"Level","component":"GameManager","method":method}]
 full = lambda: rect((0,0),(1,1),size=(0,0))
 def backdrop(): return node("Backdrop", full(), [img([0.02,0.03,0.06,0.72],"rect")])
@@ -34,14 +37,15 @@ primary=(0.78,0.16,0.2,0.95)
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   node("InGame", full(), [], [
      node("Pause Button", rect((1,1),pos=(-60,-60),size=(76,76)),
-          [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")}],
+          [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
+           {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
      button("Start", "START", gm("StartGamePlay"), (0,-140), colour=primary)])], active=False),
   node("Pause", full(), [], [backdrop(), card("PAUSED", blue, [
-     button("Resume", "RESUME", gm("OnResume"), (0,40), colour=primary),
+     shortcut(button("Resume", "RESUME", gm("OnResume"), (0,40), colour=primary), "Pause"),
      button("Restart", "RESTART", gm("OnRestart"), (0,-40)),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-120))])], active=False),
   node("Success", full(), [], [backdrop(), card("MISSION COMPLETE", gold, [
