@@ -16,6 +16,8 @@
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 #include "game/setup.h"
+#include "kit/character/character_health.h"
+#include "kit/city/population_controller.h"
 
 namespace tether {
 
@@ -122,6 +124,23 @@ Session::Session(const SessionSettings& settings)
     m_Report->Add("seed", [this](engine::World&) { return m_Seed; });
     m_Report->Add("objects", [](engine::World& w) { return w.ObjectCount(); });
     m_Report->Add("componentFaults", [](engine::World& w) { return w.ComponentFaults(); });
+    m_Report->Add("hero", [](engine::World& w) {
+        engine::Object* hero = w.FindWithTag("Player");
+        if (!hero) return engine::Json();
+        engine::Vector3 p = hero->GetTransform().Position();
+        engine::Json h{{"position", {p.x, p.y, p.z}}};
+        if (auto* health = hero->GetComponent<kit::CharacterHealth>()) {
+            h["health"] = health->Health();
+            h["alive"] = !health->IsDead();
+        }
+        return h;
+    });
+    m_Report->Add("population", [](engine::World& w) {
+        kit::PopulationController* p = kit::PopulationController::Instance(w);
+        if (!p) return engine::Json();
+        return engine::Json{{"pedestrians", p->PedestrianCount()}, {"vehicles", p->VehicleCount()},
+                            {"police", p->PoliceCount()}};
+    });
     m_Report->Add("prefs", [this](engine::World&) {
         engine::Json p = engine::Json::object();
         for (const auto& e : m_Storage->Prefs().Entries()) p[e.Key] = e.Value;
