@@ -5,7 +5,11 @@
 #include "game/level/game_manager.h"
 #include "game/level/level_intro.h"
 #include "game/level/objectives_handler.h"
+#include "game/combat/health_setup.h"
+#include "game/combat/melee_setup.h"
 #include "game/level/check_point.h"
+#include "game/npc/fighter_setup.h"
+#include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
 #include "kit/character/kit_hooks.h"
@@ -23,6 +27,10 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCombatComponents();
     kit::RegisterMotorComponents();
     kit::RegisterCityComponents();
+    InstallHealth();
+    InstallMelee();
+    InstallPedestrians();
+    InstallFighters();
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

@@ -9,10 +9,6 @@
 #include "game/combat/melee_types.h"
 #include "kit/character/character_health.h"
 
-namespace engine {
-class Collider;
-}
-
 namespace game {
 
 class HitCap : public engine::Component {

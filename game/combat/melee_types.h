@@ -6,10 +6,7 @@
 #include <string>
 
 #include "engine/core/object.h"
-
-namespace engine {
-class Collider;
-}
+#include "engine/physics/collider.h"
 
 namespace game {
 

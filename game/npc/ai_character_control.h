@@ -65,7 +65,7 @@ public:
     /// The ragdoll death: strips the AI, navigation and locomotion, goes limp, screams, and removes
     /// the object kRemoveAfter seconds later. Runs once however often it is asked.
     void StartRagdoll();
-    /// Receiver of "OnDeath" from the health components.
+    /// Receiver of "OnDeath" from the health components, and of "OnDead" from the kit's health.
     void OnDeath();
     /// Fright: the agent runs at kScaredSpeed for kScareTime, then "CoolDown" puts its speed back.
     void ScareOff();

@@ -130,10 +130,13 @@ level = {"name":"Level","components":[
   {"type":"AudioSource"}]}
 camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":55},{"type":"FollowCamera","Target":"Hero","Distance":6.5,"Height":1.4,"Pitch":18}]}
 hero = {"name":"Hero","template":"hero"}
+population = {"name":"Population", "components":[{"type":"PopulationController",
+  "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
+  "MaxPedestrians":40, "MaxVehicles":12, "MaxPolice":4, "Player":"Hero", "Camera":"Main Camera"}]}
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,
                  "sidewalkWidth":3,"minHeight":9,"maxHeight":34,"arenas":3,"seed":7}],
-  "objects":[level, camera, hero, enemies, checkpoints, ui, controls]}
+  "objects":[level, camera, hero, population, enemies, checkpoints, ui, controls]}
 
 def dump(o, ind=0):
     s=json.dumps(o)

@@ -1,0 +1,41 @@
+#include "game/combat/character_health_bar_ui.h"
+
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+
+namespace game {
+
+void CharacterHealthBarUI::Start() {
+    if (!Target)
+        if (engine::Camera* cam = engine::Camera::Main(GetWorld())) Target = &cam->GetTransform();
+}
+
+void CharacterHealthBarUI::Update() {
+    if (engine::Transform* target = Target.Get()) GetTransform().LookAt(target->Position());
+}
+
+void CharacterHealthBarUI::LateUpdate() {
+    auto* rect = GetComponent<engine::RectTransform>();
+    if (!rect) return;
+    engine::Camera* cam = engine::Camera::Main(GetWorld());
+    if (!cam) return;
+    // The interface draws in screen space: pin the bar to where its place in the world appears.
+    const engine::Vector3 vp = cam->WorldToViewportPoint(GetTransform().Position());
+    const bool onScreen = vp.z > 0;
+    if (onScreen) {
+        rect->AnchorMin = {vp.x, vp.y};
+        rect->AnchorMax = {vp.x, vp.y};
+    }
+    if (onScreen != m_OnScreen) Show(onScreen);
+}
+
+void CharacterHealthBarUI::Show(bool shown) {
+    m_OnScreen = shown;
+    if (auto* canvas = GetComponent<engine::Canvas>()) {
+        canvas->SetEnabled(shown);
+        return;
+    }
+    for (engine::Image* image : GetObject()->GetComponentsInChildren<engine::Image>(true)) image->SetEnabled(shown);
+}
+
+}  // namespace game
