@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_components.h"
+#include "game/combat/health_manager.h"
 
 namespace fs = std::filesystem;
 using engine::Vector3;
@@ -89,9 +90,9 @@ TEST_F(LevelRun, FirstMissionWonByCheckpointAndKillsThenNextLevel) {
         "win.json",
         {At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
          At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}}),
-         At(4.0, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 1"}, {"message", "Kill"}}),
-         At(4.2, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 2"}, {"message", "Kill"}}),
-         At(4.4, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 3"}, {"message", "Kill"}}),
+         At(4.0, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 1"}, {"message", "KillIt"}}),
+         At(4.2, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 2"}, {"message", "KillIt"}}),
+         At(4.4, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 3"}, {"message", "KillIt"}}),
          At(9.0, {{"type", "click"}, {"path", "UI/Success/Card/Next"}})});
     tether::Session s(Settings("data", timeline));
 
@@ -159,4 +160,69 @@ TEST_F(LevelRun, HeroDeathGivesTheFailPanelReportedFromOutside) {
     std::vector<std::string> events = r["analytics"];
     EXPECT_NE(std::find(events.begin(), events.end(), "LevelFailed0"), events.end()) << r["analytics"].dump();
     EXPECT_FALSE(r["prefs"].contains("TotalCoins"));
+}
+
+namespace {
+
+// Punches and kicks, one every 0.35 s from `from` to `to` [s of the timeline].
+void Strikes(nlohmann::json& events, double from, double to) {
+    int i = 0;
+    for (double t = from; t < to; t += 0.35, ++i)
+        events.push_back(At(t, {{"type", "press"}, {"button", i % 3 == 2 ? "kick" : "Punch"}}));
+}
+
+}  // namespace
+
+TEST_F(LevelRun, FirstMissionWonByFightingTheGang) {
+    Vector3 square = PositionOf("Checkpoints/Market Square");
+    nlohmann::json events = {
+        At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
+        // Into the square, facing the gang's corner of the market.
+        At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}, {"yaw", 0}}),
+        // Walk up to them.
+        At(3.5, {{"type", "axis"}, {"axis", "Vertical"}, {"value", 0.5}, {"until", 4.2}})};
+    Strikes(events, 4.0, 40.0);
+    tether::Session s(Settings("data", WriteTimeline("fight.json", events)));
+
+    auto fightersLeft = [&] {
+        int n = 0;
+        for (int i = 1; i <= 3; ++i) {
+            engine::Object* f = s.World().FindIncludingInactive("Enemies/Market Gang/Market " + std::to_string(i));
+            auto* h = f ? f->GetComponentByTypeName("HealthManager") : nullptr;
+            n += h && !static_cast<game::HealthManager*>(h)->CallDead();
+        }
+        return n;
+    };
+    double won = -1;
+    for (double t = 3.0; t < 40.0 && won < 0; t += 0.5) {
+        RunUntil(s, t);
+        if (Shown(s, "UI/Success")) won = t;
+        if (Shown(s, "UI/Fail")) break;
+    }
+    ASSERT_GT(won, 0) << "the gang was not beaten";
+    EXPECT_EQ(fightersLeft(), 0);
+    EXPECT_EQ(TextOf(s, "UI/Success/Card/Coins"), "350");
+    EXPECT_EQ(Pref(s, "TotalCoins"), 350);
+    EXPECT_FALSE(Shown(s, "UI/Fail"));
+}
+
+TEST_F(LevelRun, TheGangBeatsAHeroWhoDoesNotFightBack) {
+    Vector3 square = PositionOf("Checkpoints/Market Square");
+    nlohmann::json events = {
+        At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
+        At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}, {"yaw", 0}})};
+    tether::Session s(Settings("data", WriteTimeline("beaten.json", events)));
+    double failed = -1, died = -1;
+    for (double t = 3.0; t < 60.0 && failed < 0; t += 0.25) {
+        RunUntil(s, t);
+        if (died < 0 && !s.Report()["hero"].value("alive", true)) died = t;
+        if (Shown(s, "UI/Fail")) failed = t;
+    }
+    ASSERT_GT(died, 0) << "the fighters never brought the hero down";
+    ASSERT_GT(failed, 0);
+    EXPECT_NEAR(failed - died, 3.0, 0.3) << "the fail panel follows the death by 3 s";
+    EXPECT_FALSE(Shown(s, "UI/Success"));
+    EXPECT_EQ(s.World().TimeScale(), 0.0f);
+    EXPECT_EQ(s.Storage().Analytics().Count("LevelFailed0"), 1);
+    EXPECT_EQ(Pref(s, "TotalCoins"), -999) << "no reward";
 }

@@ -1,12 +1,47 @@
 #include "game/combat/melee_setup.h"
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "game/combat/health_manager.h"
 #include "game/combat/hit_cap.h"
 #include "game/combat/player_fighting_mech.h"
 #include "game/combat/reaction_controller.h"
+#include "kit/character/character_health.h"
 #include "kit/character/kit_hooks.h"
 
 namespace game {
+
+namespace {
+// Fists only land in front of the hero: a strike turns him to the nearest living foe within reach,
+// as a player would expect of a brawler, so he is never punching the air beside a fighter.
+constexpr float kFaceReach = 2.5f;
+}  // namespace
+
+void FaceNearestFoe(engine::Object& hero) {
+    engine::Transform& self = hero.GetTransform();
+    const engine::Vector3 at = self.Position();
+    float best = kFaceReach * kFaceReach;
+    const engine::Transform* target = nullptr;
+    auto consider = [&](const engine::Object* o) {
+        if (!o || o == &hero || !o->ActiveInHierarchy()) return;
+        engine::Vector3 d = o->GetTransform().Position() - at;
+        d.y = 0;
+        const float d2 = d.SqrMagnitude();
+        if (d2 < best && d2 > 1e-6f) {
+            best = d2;
+            target = &o->GetTransform();
+        }
+    };
+    engine::World& world = hero.GetWorld();
+    for (HealthManager* h : world.FindObjectsOfType<HealthManager>())
+        if (!h->CallDead()) consider(h->GetObject());
+    for (kit::CharacterHealth* h : world.FindObjectsOfType<kit::CharacterHealth>())
+        if (h->IsAI && !h->IsDead()) consider(h->GetObject());
+    if (!target) return;
+    engine::Vector3 d = target->Position() - at;
+    d.y = 0;
+    self.SetRotation(engine::Quaternion::LookRotation(d.Normalized()));
+}
 
 void InstallMelee() {
     auto& registry = engine::ComponentRegistry::Instance();
@@ -15,7 +50,11 @@ void InstallMelee() {
     registry.Register<ReactionController>();
 
     kit::Hooks::MeleeStep = [](engine::Object& hero) {
-        if (PlayerFightingMech* melee = hero.GetComponent<PlayerFightingMech>()) melee->Fight(melee->GetInputHit());
+        PlayerFightingMech* melee = hero.GetComponent<PlayerFightingMech>();
+        if (!melee) return;
+        const bool strike = melee->GetInputHit();
+        if (strike) FaceNearestFoe(hero);
+        melee->Fight(strike);
     };
 }
 

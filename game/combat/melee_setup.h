@@ -2,8 +2,15 @@
 // The melee code's start-up: registers its components with the component registry and installs
 // the kit's melee hook (the hero's hit step, first in his player controller's frame).
 
+namespace engine {
+class Object;
+}
+
 namespace game {
 
 void InstallMelee();
+
+/// Turns the hero to the nearest living foe within 2.5 m (a strike's facing); no foe, no turn.
+void FaceNearestFoe(engine::Object& hero);
 
 }  // namespace game

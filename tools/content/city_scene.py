@@ -78,7 +78,7 @@ controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
 ])
 
 # Enemy groups: each an inactive object placed at a generated anchor, holding fighters around it.
-ENEMY = sys.argv[1] if len(sys.argv) > 1 else "thug"
+ENEMY = sys.argv[1] if len(sys.argv) > 1 else "street_fighter"
 def group(name, anchor, offsets, yaw=180):
     kids=[{"name":"%s %d"%(name.split()[0], i+1), "template":ENEMY, "position":[x,0,z], "rotation":[0,yaw,0]}
           for i,(x,z) in enumerate(offsets)]
