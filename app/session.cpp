@@ -17,6 +17,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/setup.h"
 #include "kit/character/character_health.h"
+#include "kit/character/follow_camera.h"
 #include "kit/city/population_controller.h"
 
 namespace tether {
@@ -155,6 +156,21 @@ Session::Session(const SessionSettings& settings)
     game::Install(*m_World, m_Content);
     m_Content.Install(*m_World);
 
+    // Timeline camera turns go to the camera that follows the hero.
+    CameraHandler = [this](std::optional<float> yaw, std::optional<float> pitch, bool relative) {
+        auto* camera = m_World->FindObjectOfType<kit::FollowCamera>();
+        if (!camera) {
+            engine::Log().warn("timeline: no follow camera to turn");
+            return;
+        }
+        float y = yaw.value_or(relative ? 0.0f : camera->Yaw());
+        float p = pitch.value_or(relative ? 0.0f : camera->Pitch);
+        if (relative) {
+            y += camera->Yaw();
+            p += camera->Pitch;
+        }
+        camera->SetView(y, p);
+    };
     if (settings.inputFile) InstallTimeline(*settings.inputFile);
 
     int sceneIndex = 0;
