@@ -12,8 +12,15 @@ function(tether_warnings target)
 endfunction()
 
 # tether_library(NAME name DIR dir [PUBLIC deps...] [PRIVATE deps...] [TEST_DEPS deps...])
+# Mesa's software GL keeps allocations for the life of the process (JIT code, no symbols to
+# suppress by), so leak checking is left off for tests that open a GL context.
+set(TETHER_GL_TEST_ENV "")
+if(TETHER_SANITIZE)
+  set(TETHER_GL_TEST_ENV "ASAN_OPTIONS=detect_leaks=0")
+endif()
+
 function(tether_library)
-  cmake_parse_arguments(L "" "NAME;DIR" "PUBLIC;PRIVATE;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;DIR" "PUBLIC;PRIVATE;TEST_DEPS;TEST_ENV" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
   set(sources)
   set(tests)
@@ -33,7 +40,11 @@ function(tether_library)
     target_link_libraries(${L_NAME}_tests PRIVATE ${L_NAME} ${L_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${L_NAME}_tests PRIVATE TETHER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     tether_warnings(${L_NAME}_tests)
-    gtest_discover_tests(${L_NAME}_tests DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "TETHER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # One variable only: gtest_discover_tests (PRE_TEST) splits a list value into separate properties.
+    set(env "TETHER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(L_TEST_ENV)
+      set(env "${L_TEST_ENV}")
+    endif()
+    gtest_discover_tests(${L_NAME}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
   endif()
 endfunction()

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/audio/audio_source.h"
@@ -20,6 +19,7 @@
 #include "game/combat/health_manager.h"
 #include "game/combat/its_hit.h"
 #include "game/combat/test_support/health_scene.h"
+#include "game/npc/test_support/content_systems.h"
 #include "kit/character/combat_components.h"
 #include "kit/character/gun.h"
 #include "kit/city/city_kit.h"
@@ -29,15 +29,6 @@ namespace {
 
 using engine::Object;
 using engine::Vector3;
-
-std::string ContentDir() {
-    if (const char* dir = std::getenv("TETHER_CONTENT")) return dir;
-#ifdef TETHER_SOURCE_DIR
-    return std::string(TETHER_SOURCE_DIR) + "/content";
-#else
-    return "content";
-#endif
-}
 
 class HealthContentTest : public testing::HealthTest {
 protected:
@@ -51,12 +42,9 @@ protected:
         engine::ComponentRegistry::Instance().Register<engine::AudioSource>();
         kit::RegisterCombatComponents();
         kit::RegisterCityComponents();
-        physics = &world.AddSystem<engine::PhysicsSystem>(engine::LoadLayerTable(ContentDir() + "/physics/layers.json"));
+        physics = &test::AddContentPhysics(world);
         world.AddSystem<engine::RenderSystem>();
-        engine::AudioSystemOptions audio;
-        audio.Silent = true;
-        audio.ClipDirectory = ContentDir() + "/sounds";
-        world.AddSystem<engine::AudioModule>(audio);
+        test::AddSilentAudio(world);
         loader.LoadBuildList();
         car = loader.Template(world, "car");
         ASSERT_NE(car, nullptr);
@@ -68,7 +56,7 @@ protected:
         return out;
     }
 
-    engine::ContentLoader loader{ContentDir()};
+    engine::ContentLoader loader{test::ContentDir()};
     engine::PhysicsSystem* physics = nullptr;
     Object* car = nullptr;
 };

@@ -54,7 +54,7 @@ void RegisterEverything() {
 }
 
 struct TemplateYard : FighterScene {
-    engine::ContentLoader Content{fighter_test::FighterContentDir()};
+    engine::ContentLoader Content{test::ContentDir()};
     TemplateYard() {
         RegisterEverything();
         Content.LoadBuildList();

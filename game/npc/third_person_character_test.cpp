@@ -1,5 +1,6 @@
 // The pedestrians' locomotion on a plain piece of ground: how a wanted velocity becomes forward and
-// turn amounts, the low-ceiling switches, falling with extra gravity, and footsteps.
+// turn amounts, the low-ceiling switches, falling with extra gravity, a body held at its height as
+// the agent holds it, and footsteps.
 
 #include <cmath>
 #include <numbers>
@@ -16,28 +17,15 @@
 
 using namespace engine;
 using game::ThirdPersonCharacter;
+using game::test::MoveDriver;
 using game::test::PedestrianScene;
 
 namespace {
 
-// Asks the locomotion for the same velocity every frame, as the pedestrian AI does.
-class SteadyMover final : public Component {
-    TETHER_COMPONENT(SteadyMover)
-public:
-    Vector3 Wanted;
-    std::vector<std::string>* Steps = nullptr;
-    void Update() override {
-        auto* body = GetComponent<ThirdPersonCharacter>();
-        const int before = body->Footsteps();
-        body->Move(Wanted, false, false);
-        if (Steps && body->Footsteps() != before) Steps->push_back(GetComponent<AudioSource>()->Clip.Name);
-    }
-};
-
 struct Body {
     Object* object;
     ThirdPersonCharacter* locomotion;
-    SteadyMover* mover;
+    MoveDriver* driver;
     Animator* animator;
 };
 
@@ -45,11 +33,7 @@ Body MakeBody(PedestrianScene& scene, const Vector3& at, bool useCapsule = false
     Object* o = scene.World.CreateObjectUnderConstruction("Body", nullptr);
     o->SetLayer(scene.Layer("Pedestrian"));
     o->GetTransform().SetPosition(at);
-    o->AddComponent<Rigidbody>()->Mass = 70;
-    auto* capsule = o->AddComponent<CapsuleCollider>();
-    capsule->Center = {0, 0.9f, 0};
-    capsule->Radius = 0.3f;
-    capsule->Height = 1.8f;
+    game::test::AddCharacterBody(*o, 70, 0.3f);
     auto* animator = o->AddComponent<Animator>();
     animator->Controller = "pedestrian";
     o->AddComponent<AudioSource>();
@@ -59,9 +43,9 @@ Body MakeBody(PedestrianScene& scene, const Vector3& at, bool useCapsule = false
     locomotion->m_GroundCheckDistance = 0.3f;
     locomotion->UseScaleCapsuleForCrouch = useCapsule;
     locomotion->UsePreventStandingInLowHead = preventStanding;
-    auto* mover = o->AddComponent<SteadyMover>();
+    auto* driver = o->AddComponent<MoveDriver>();
     scene.World.FinishConstruction(o);
-    return {o, locomotion, mover, animator};
+    return {o, locomotion, driver, animator};
 }
 
 float Yaw(const Object& o) { return o.GetTransform().Rotation().EulerAngles().y; }
@@ -106,10 +90,10 @@ TEST(ThirdPersonCharacter, WantedVelocityBecomesForwardAndTurnAmounts) {
     // Standing still, the forward blend dies away and no footsteps come.
     b.locomotion->footsSoundActive = true;
     b.locomotion->m_FootstepSounds = {{"footstep_1"}, {"footstep_2"}, {"footstep_3"}};
-    b.mover->Wanted = {0, 0, 1};
+    b.driver->Velocity = {0, 0, 1};
     scene.Run(1.0f);
     EXPECT_GT(b.animator->GetFloat("Forward"), 0.9f);
-    b.mover->Wanted = {};
+    b.driver->Velocity = {};
     scene.Run(0.5f);
     const int steps = b.locomotion->Footsteps();
     scene.Run(2.0f);
@@ -136,7 +120,7 @@ TEST_P(LowCeiling, CrouchesOnlyWhenASwitchAsksForTheHeadroomTest) {
     PedestrianScene scene;
     if (c.ceiling) scene.AddCeiling(-14, -6, -4, 4, 1.2f);
     Body b = MakeBody(scene, {-10, 0, 0}, c.useCapsule, c.preventStanding);
-    b.mover->Wanted = {0, 0, 0.3f};
+    b.driver->Velocity = {0, 0, 0.3f};
     scene.Run(1.0f);
     EXPECT_EQ(b.locomotion->IsCrouching(), c.crouching);
     EXPECT_EQ(b.animator->GetBool("Crouch"), c.crouching);
@@ -152,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, LowCeiling,
                                            CeilingCase{"BothOnOpenSky", true, true, false, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(ThirdPersonCharacter, FallsWithExtraGravityAndLengthensTheRayOnlyWhileRising) {
+TEST(ThirdPersonCharacter, FallsWithExtraGravityAndShortensTheRayOnlyWhileRising) {
     PedestrianScene scene;
     Body b = MakeBody(scene, {-10, 3, 0});
     const float orig = b.locomotion->m_GroundCheckDistance;
@@ -162,7 +146,7 @@ TEST(ThirdPersonCharacter, FallsWithExtraGravityAndLengthensTheRayOnlyWhileRisin
         const float vy = b.object->GetComponent<Rigidbody>()->velocity().y;
         if (!b.locomotion->IsGrounded()) {
             EXPECT_FALSE(b.animator->ApplyRootMotion) << "no root motion in the air";
-            EXPECT_FLOAT_EQ(b.locomotion->GroundCheckDistance(), vy < 0 ? orig : 0.6f);
+            EXPECT_FLOAT_EQ(b.locomotion->GroundCheckDistance(), vy > 0 ? 0.01f : orig);
         } else {
             landedAt = static_cast<float>(i + 1) * PedestrianScene::kFrame;
         }
@@ -174,18 +158,36 @@ TEST(ThirdPersonCharacter, FallsWithExtraGravityAndLengthensTheRayOnlyWhileRisin
     EXPECT_FLOAT_EQ(b.locomotion->GroundCheckDistance(), orig);
 }
 
+TEST(ThirdPersonCharacter, ABodyHeldAtItsHeightKeepsItsFullRayAndFindsTheGroundWhenLowered) {
+    // As the agent holds a pedestrian: no gravity, height frozen, so it never moves up or down.
+    PedestrianScene scene;
+    Body b = MakeBody(scene, {-10, 1, 0});
+    auto* body = b.object->GetComponent<Rigidbody>();
+    body->UseGravity = false;
+    body->FreezePositionY = true;
+    const float orig = b.locomotion->m_GroundCheckDistance;
+    scene.Run(0.5f);
+    EXPECT_FALSE(b.locomotion->IsGrounded());
+    EXPECT_FLOAT_EQ(b.locomotion->GroundCheckDistance(), orig) << "only a rising body shortens its ray";
+
+    b.object->GetTransform().SetPosition({-10, 0.15f, 0});  // the ray now reaches the ground
+    scene.Run(0.1f);
+    EXPECT_TRUE(b.locomotion->IsGrounded());
+    EXPECT_TRUE(b.animator->ApplyRootMotion);
+    EXPECT_EQ(scene.World.ComponentFaults(), 0);
+}
+
 TEST(ThirdPersonCharacter, FootstepsNeverRepeatAndKeepTheirPaceAtAnyFrameRate) {
     int counts[2] = {0, 0};
     const float frames[2] = {1.0f / 60.0f, 1.0f / 30.0f};
     for (int k = 0; k < 2; ++k) {
         PedestrianScene scene;
         Body b = MakeBody(scene, {-10, 0, -15});
-        std::vector<std::string> steps;
-        b.mover->Steps = &steps;
+        const std::vector<std::string>& steps = b.driver->Footsteps;
         b.locomotion->footsSoundActive = true;
         b.locomotion->m_StepInterval = 0.4f;
         b.locomotion->m_FootstepSounds = {{"footstep_1"}, {"footstep_2"}, {"footstep_3"}};
-        b.mover->Wanted = {0, 0, 1};
+        b.driver->Velocity = {0, 0, 1};
         const int n = static_cast<int>(6.0f / frames[k] + 0.5f);
         for (int i = 0; i < n; ++i) scene.World.Tick(frames[k]);
         ASSERT_GE(steps.size(), 5u);

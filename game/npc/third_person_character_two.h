@@ -1,111 +1,25 @@
 #pragma once
-// A street fighter's body: its owner (one of the fighter AIs) calls Move once per frame with the
-// velocity it wants; the body turns towards it, keeps track of the ground, shapes its capsule for
-// crouching (forced under a low ceiling), feeds the animator and lets the animator's root motion
-// carry it over the ground. It plays footsteps on a step cycle and shows the fighting stance while
-// its owner is engaged with an enemy.
+// A street fighter's body: the shared ground locomotion (see GroundLocomotion) with footsteps on by
+// default, both crouch steps always run, and the fighting stance shown while its owner (one of the
+// fighter AIs) is engaged with an enemy.
 //
 // The object must carry a Rigidbody, a CapsuleCollider, an Animator and an AudioSource.
 
-#include <cstdint>
-#include <vector>
-
-#include "engine/audio/audio_source.h"
-#include "engine/core/object.h"
-
-namespace engine {
-class Animator;
-class CapsuleCollider;
-class Rigidbody;
-}  // namespace engine
+#include "game/npc/ground_locomotion.h"
 
 namespace game {
 
-class ThirdPersonCharacterTwo : public engine::Component {
+class ThirdPersonCharacterTwo : public GroundLocomotion {
     TETHER_COMPONENT(ThirdPersonCharacterTwo)
 public:
-    /// Turn rate while moving forward [deg/s per rad of turn amount].
-    float m_MovingTurnSpeed = 360;
-    /// Turn rate while standing [deg/s per rad of turn amount].
-    float m_StationaryTurnSpeed = 180;
-    /// Upward speed of a jump [m/s].
-    float m_JumpPower = 12;
-    /// Gravity while airborne [x normal gravity, 1..4].
-    float m_GravityMultiplier = 2;
-    /// Phase offset of the leading leg in the run cycle [cycles].
-    float m_RunCycleLegOffset = 0.2f;
-    /// Scale of the root-motion speed [x].
-    float m_MoveSpeedMultiplier = 1;
-    /// Animator playback rate while moving on the ground [x].
-    float m_AnimSpeedMultiplier = 1;
-    /// Length of the ground ray [m]; changed while airborne.
-    float m_GroundCheckDistance = 0.1f;
-    /// Step-cycle length between two footsteps.
-    float m_StepInterval = 1;
-    /// Footsteps play only while set.
-    bool footsSoundActive = true;
-    /// Footstep sounds (at least two); entry 0 holds the one played last.
-    std::vector<engine::AudioClipRef> m_FootstepSounds;
-    /// What the ground ray can hit (bit i = layer i).
-    std::uint32_t GroundLayer = 0xffffffffu;
-    /// What the headroom test can hit (bit i = layer i).
-    std::uint32_t HeadLayer = 0xffffffffu;
+    ThirdPersonCharacterTwo() : GroundLocomotion(true) {}
 
-    void Describe(engine::FieldVisitor& v) override;
     static void DescribeMethods(engine::MethodTable& t);
 
-    void Start() override;
-    /// The root-motion step.
-    void OnAnimatorMove() override;
-
-    /// One locomotion step: move is the wanted velocity in world space (longer than 1 counts as 1).
-    void Move(engine::Vector3 move, bool crouch, bool jump);
     /// Shows the fighting stance ("Engaged" on).
     void InRangeEnemy();
     /// Leaves the fighting stance ("Engaged" off).
     void OutOfEnemyRange();
-
-    // Read-outs of the last Move.
-    bool IsGrounded() const { return m_IsGrounded; }
-    bool IsCrouching() const { return m_Crouching; }
-    /// [rad]
-    float TurnAmount() const { return m_TurnAmount; }
-    float ForwardAmount() const { return m_ForwardAmount; }
-    engine::Vector3 GroundNormal() const { return m_GroundNormal; }
-    float StepCycle() const { return m_StepCycle; }
-    float NextStep() const { return m_NextStep; }
-    /// Standing capsule height and centre, taken at start [m].
-    float StandingCapsuleHeight() const { return m_CapsuleHeight; }
-    engine::Vector3 StandingCapsuleCenter() const { return m_CapsuleCenter; }
-
-private:
-    static constexpr float k_Half = 0.5f;
-
-    void CheckGroundStatus();
-    void HandleGroundedMovement(bool crouch, bool jump);
-    void HandleAirborneMovement();
-    void ScaleCapsuleForCrouching(bool crouch);
-    void PreventStandingInLowHeadroom();
-    bool HeadroomBlocked() const;
-    void UpdateAnimator(const engine::Vector3& move);
-    void ProgressStepCycle(float speed);
-    void PlayFootStepAudio();
-    void SetRootMotion(bool on);
-
-    engine::Handle<engine::Rigidbody> m_Rigidbody;
-    engine::Handle<engine::Animator> m_Animator;
-    bool m_IsGrounded = false;
-    float m_OrigGroundCheckDistance = 0.1f;
-    float m_TurnAmount = 0;
-    float m_ForwardAmount = 0;
-    engine::Vector3 m_GroundNormal = engine::Vector3::Up();
-    float m_CapsuleHeight = 0;
-    engine::Vector3 m_CapsuleCenter;
-    engine::Handle<engine::CapsuleCollider> m_Capsule;
-    bool m_Crouching = false;
-    float m_StepCycle = 0;
-    float m_NextStep = 0;
-    engine::Handle<engine::AudioSource> m_AudioSource;
 };
 
 }  // namespace game

@@ -1,0 +1,224 @@
+#include "game/npc/ground_locomotion.h"
+
+#include <cmath>
+
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
+
+namespace game {
+
+using engine::Vector3;
+
+namespace {
+
+// The ground ray starts a little above the feet so that it begins inside the body, not under the floor.
+constexpr float kGroundRayLift = 0.1f;
+constexpr float kAnimatorDampTime = 0.1f;
+
+}  // namespace
+
+void GroundLocomotion::Describe(engine::FieldVisitor& v) {
+    v.Field("m_MovingTurnSpeed", m_MovingTurnSpeed);
+    v.Field("m_StationaryTurnSpeed", m_StationaryTurnSpeed);
+    v.Field("m_JumpPower", m_JumpPower);
+    v.Field("m_GravityMultiplier", m_GravityMultiplier);
+    v.Field("m_RunCycleLegOffset", m_RunCycleLegOffset);
+    v.Field("m_MoveSpeedMultiplier", m_MoveSpeedMultiplier);
+    v.Field("m_AnimSpeedMultiplier", m_AnimSpeedMultiplier);
+    v.Field("m_GroundCheckDistance", m_GroundCheckDistance);
+    v.Field("m_StepInterval", m_StepInterval);
+    v.Field("footsSoundActive", footsSoundActive);
+    v.Field("m_FootstepSounds", m_FootstepSounds);
+    v.Field("GroundLayer", GroundLayer);
+    v.Field("HeadLayer", HeadLayer);
+}
+
+engine::Animator* GroundLocomotion::BodyAnimator() const { return m_Animator.Get(); }
+
+void GroundLocomotion::Start() {
+    m_AudioSource = GetComponent<engine::AudioSource>();
+    m_Animator = GetComponent<engine::Animator>();
+    m_Rigidbody = GetComponent<engine::Rigidbody>();
+    m_Capsule = GetComponent<engine::CapsuleCollider>();
+    if (engine::CapsuleCollider* capsule = m_Capsule.Get()) {
+        m_CapsuleHeight = capsule->Height;
+        m_CapsuleCenter = capsule->Center;
+    }
+    m_StepCycle = 0;
+    m_NextStep = 0;
+    // Only this component turns the body.
+    if (engine::Rigidbody* body = m_Rigidbody.Get()) body->SetFreezeRotation(true);
+    m_OrigGroundCheckDistance = m_GroundCheckDistance;
+}
+
+void GroundLocomotion::Move(Vector3 move, bool crouch, bool jump) {
+    // A webbed or frozen body is disabled by others; its owner may still be calling.
+    if (!Enabled()) return;
+    if (move.SqrMagnitude() > 1.0f) move = move.Normalized();
+    move = GetTransform().InverseTransformDirection(move);
+    CheckGroundStatus();
+    if (m_GroundNormal.SqrMagnitude() > 0) move = Vector3::ProjectOnPlane(move, m_GroundNormal);
+    m_TurnAmount = std::atan2(move.x, move.z);
+    m_ForwardAmount = move.z;
+
+    // The root motion carries the body forwards; turning is left to us.
+    ApplyExtraTurnRotation();
+
+    if (m_IsGrounded)
+        HandleGroundedMovement(crouch, jump);
+    else
+        HandleAirborneMovement();
+
+    if (RunsCapsuleStep()) ScaleCapsuleForCrouching(crouch);
+    if (RunsHeadroomStep()) PreventStandingInLowHeadroom();
+    UpdateAnimator(move);
+}
+
+void GroundLocomotion::SetRootMotion(bool on) {
+    if (engine::Animator* a = m_Animator.Get()) a->ApplyRootMotion = on;
+}
+
+void GroundLocomotion::CheckGroundStatus() {
+    const Vector3 origin = GetTransform().Position() + Vector3::Up() * kGroundRayLift;
+    engine::RayHit hit;
+    // Trigger volumes (pick-ups, zones) are never ground.
+    if (engine::Physics::Raycast(GetWorld(), origin, Vector3::Down(), hit, m_GroundCheckDistance, GroundLayer,
+                                 engine::QueryTriggerInteraction::Ignore)) {
+        m_GroundNormal = hit.normal;
+        m_IsGrounded = true;
+        SetRootMotion(true);
+    } else {
+        m_IsGrounded = false;
+        m_GroundNormal = Vector3::Up();
+        SetRootMotion(false);
+    }
+}
+
+void GroundLocomotion::ApplyExtraTurnRotation() {
+    const float turnSpeed = engine::mathf::Lerp(m_StationaryTurnSpeed, m_MovingTurnSpeed, m_ForwardAmount);
+    engine::Transform& t = GetTransform();
+    t.Rotate(t.Up(), m_TurnAmount * turnSpeed * GetWorld().DeltaTime());
+}
+
+void GroundLocomotion::HandleGroundedMovement(bool crouch, bool jump) {
+    engine::Animator* animator = m_Animator.Get();
+    engine::Rigidbody* body = m_Rigidbody.Get();
+    if (!jump || crouch || !animator || !body) return;
+    if (!animator->GetCurrentAnimatorStateInfo(0).IsName("Grounded")) return;
+    const Vector3 v = body->velocity();
+    body->SetVelocity({v.x, m_JumpPower, v.z});
+    m_IsGrounded = false;
+    SetRootMotion(false);
+    m_GroundCheckDistance = kRisingGroundCheckDistance;
+}
+
+void GroundLocomotion::HandleAirborneMovement() {
+    engine::Rigidbody* body = m_Rigidbody.Get();
+    if (!body) return;
+    if (engine::PhysicsSystem* physics = engine::PhysicsSystem::Of(GetWorld())) {
+        // The multiplier scales gravity itself: as a plain force it would be divided by the mass,
+        // and a 70 kg body would fall barely faster than with none.
+        const Vector3 g = physics->Gravity();
+        body->AddForce(g * m_GravityMultiplier - g, engine::ForceMode::Acceleration);
+    }
+    // Only a body moving up can be leaving the ground; one held at its height (a pedestrian the agent
+    // carries) must keep its full ray or it would never find the ground again.
+    m_GroundCheckDistance = body->velocity().y > 0 ? kRisingGroundCheckDistance : m_OrigGroundCheckDistance;
+}
+
+bool GroundLocomotion::HeadroomBlocked() const {
+    const engine::CapsuleCollider* capsule = m_Capsule.Get();
+    if (!capsule) return false;
+    const float r = capsule->Radius * k_Half;
+    const Vector3 origin = GetTransform().Position() + Vector3::Up() * r;
+    engine::RayHit hit;
+    return engine::Physics::SphereCast(GetWorld(), origin, r, Vector3::Up(), hit, m_CapsuleHeight - r, HeadLayer,
+                                       engine::QueryTriggerInteraction::Ignore);
+}
+
+void GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
+    engine::CapsuleCollider* capsule = m_Capsule.Get();
+    if (!capsule) return;
+    if (m_IsGrounded && crouch) {
+        if (m_Crouching) return;
+        capsule->SetHeight(capsule->Height / 2.0f);
+        capsule->SetCenter(capsule->Center / 2.0f);
+        m_Crouching = true;
+        return;
+    }
+    if (HeadroomBlocked()) {
+        m_Crouching = true;
+        return;
+    }
+    capsule->SetHeight(m_CapsuleHeight);
+    capsule->SetCenter(m_CapsuleCenter);
+    m_Crouching = false;
+}
+
+void GroundLocomotion::PreventStandingInLowHeadroom() {
+    if (!m_Crouching && HeadroomBlocked()) m_Crouching = true;
+}
+
+void GroundLocomotion::UpdateAnimator(const Vector3& move) {
+    engine::Animator* animator = m_Animator.Get();
+    if (!animator) return;
+    const float dt = GetWorld().DeltaTime();
+    animator->SetFloat("Forward", m_ForwardAmount, kAnimatorDampTime, dt);
+    animator->SetFloat("Turn", m_TurnAmount, kAnimatorDampTime, dt);
+    animator->SetBool("Crouch", m_Crouching);
+    animator->SetBool("OnGround", m_IsGrounded);
+    engine::Rigidbody* body = m_Rigidbody.Get();
+    if (!m_IsGrounded && body) animator->SetFloat("Jump", body->velocity().y);
+
+    // Which leg leads in the run cycle, so that a jump starts from the right foot.
+    const float cycle = animator->GetCurrentAnimatorStateInfo(0).NormalizedTime + m_RunCycleLegOffset;
+    const float phase = cycle - std::floor(cycle);
+    const float jumpLeg = (phase < k_Half ? 1.0f : -1.0f) * m_ForwardAmount;
+    if (m_IsGrounded) animator->SetFloat("JumpLeg", jumpLeg);
+
+    const float speed = move.Magnitude();
+    if (!m_Crouching) ProgressStepCycle(speed);
+
+    animator->Speed = (m_IsGrounded && speed > 0) ? m_AnimSpeedMultiplier : 1.0f;
+}
+
+void GroundLocomotion::ProgressStepCycle(float speed) {
+    const engine::Rigidbody* body = m_Rigidbody.Get();
+    // The cycle runs on the frame's time: Move is called once per frame, so counting physics steps
+    // would make the footstep rate follow the frame rate.
+    if (body && body->velocity().SqrMagnitude() > 0) m_StepCycle += GetWorld().DeltaTime() * speed;
+    if (m_StepCycle <= m_NextStep) return;
+    m_NextStep = m_StepCycle + m_StepInterval;
+    if (footsSoundActive) PlayFootStepAudio();
+}
+
+void GroundLocomotion::PlayFootStepAudio() {
+    if (!m_IsGrounded) return;
+    engine::AudioSource* source = m_AudioSource.Get();
+    const int count = static_cast<int>(m_FootstepSounds.size());
+    // Entry 0 holds the last sound played and is never picked, so no sound plays twice running;
+    // with fewer than two there is nothing else to pick.
+    if (!source || count < 2) return;
+    const int n = GetWorld().Random().Range(1, count);
+    const engine::AudioClipRef clip = m_FootstepSounds[static_cast<std::size_t>(n)];
+    source->Clip = clip;
+    source->PlayOneShot(clip);
+    ++m_Footsteps;
+    m_FootstepSounds[static_cast<std::size_t>(n)] = m_FootstepSounds[0];
+    m_FootstepSounds[0] = clip;
+}
+
+void GroundLocomotion::OnAnimatorMove() {
+    const float dt = GetWorld().DeltaTime();
+    engine::Animator* animator = m_Animator.Get();
+    engine::Rigidbody* body = m_Rigidbody.Get();
+    if (!m_IsGrounded || dt <= 0 || !animator || !body) return;
+    Vector3 v = animator->DeltaPosition() * m_MoveSpeedMultiplier / dt;
+    v.y = body->velocity().y;
+    body->SetVelocity(v);
+}
+
+}  // namespace game
