@@ -4,7 +4,7 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
 #include "game/combat/player_fighting_mech.h"
-#include "game/npc/npc_types.h"
+#include "game/npc/fighter_ai_common.h"
 #include "game/npc/third_person_character_two.h"
 
 namespace game {
@@ -26,15 +26,7 @@ ThirdPersonCharacterTwo* AICharacterControl_NonPedFighter::character() const { r
 void AICharacterControl_NonPedFighter::character(ThirdPersonCharacterTwo* value) { m_Character = value; }
 
 void AICharacterControl_NonPedFighter::Start() {
-    m_Agent = GetObject()->GetComponentInChildren<engine::NavMeshAgent>();
-    m_Character = GetComponent<ThirdPersonCharacterTwo>();
-    m_FighterCharacter = GetComponent<PlayerFightingMech>();
-    // The body turns itself; the agent only carries it along its path.
-    if (engine::NavMeshAgent* a = m_Agent.Get()) {
-        a->SetUpdateRotation(false);
-        a->SetUpdatePosition(true);
-    }
-    target = FindHeroTarget(GetWorld());
+    BindFighterParts(*this, {m_Agent, m_Character, m_FighterCharacter, target});
 }
 
 void AICharacterControl_NonPedFighter::StartFollow() { seen = true; }
@@ -55,11 +47,7 @@ void AICharacterControl_NonPedFighter::Update() {
     }
 
     if (!hero || !seen) {
-        if (body) {
-            body->Move(engine::Vector3::Zero(), false, false);
-            body->OutOfEnemyRange();
-        }
-        if (melee) melee->Fight(false);
+        StandDown(body, melee);
         return;
     }
 
@@ -79,26 +67,9 @@ void AICharacterControl_NonPedFighter::Update() {
     nav->SetDestination(hero->Position());
     // Striking distance is measured along the path: a hero behind a wall is out of reach.
     const float remaining = nav->remainingDistance();
-    if (remaining != 0.0f) {
-        if (remaining <= nav->StoppingDistance) {
-            const engine::Vector3 toHero = hero->Position() - self.Position();
-            const engine::Vector3 flat{toHero.x, 0.0f, toHero.z};
-            if (flat.SqrMagnitude() > 0)
-                self.SetRotation(engine::Quaternion::Lerp(self.Rotation(), engine::Quaternion::LookRotation(flat),
-                                                          2.0f * GetWorld().DeltaTime()));
-            if (melee) {
-                if (!OverriddenHits.empty())
-                    melee->GenerateHit(OverriddenHits);
-                else
-                    melee->GenerateHit();
-                melee->Fight(true);
-            }
-            if (body) body->InRangeEnemy();
-        } else {
-            if (melee) melee->Fight(false);
-            if (body) body->OutOfEnemyRange();
-        }
-    }
+    if (remaining != 0.0f)
+        StrikeOrHold(remaining <= nav->StoppingDistance, self, hero->Position(), GetWorld().DeltaTime(),
+                     OverriddenHits, body, melee);
     if (body) body->Move(nav->desiredVelocity(), false, false);
 }
 

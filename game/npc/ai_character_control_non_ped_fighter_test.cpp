@@ -19,12 +19,7 @@ using engine::Vector3;
 using fighter_test::FighterKind;
 using fighter_test::FighterOptions;
 using fighter_test::FighterScene;
-
-float FlatDistance(const Object& a, const Object& b) {
-    Vector3 d = a.GetTransform().Position() - b.GetTransform().Position();
-    d.y = 0;
-    return d.Magnitude();
-}
+using fighter_test::FlatDistance;
 
 void PlaceHero(FighterScene& scene, const Vector3& at) { scene.Hero->GetTransform().SetPosition(at); }
 

@@ -12,6 +12,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/figure_renderer.h"
 #include "game/combat/player_fighting_mech.h"
+#include "game/npc/fighter_ai_common.h"
 #include "game/npc/ragdoll_bones.h"
 #include "game/npc/third_person_character_two.h"
 
@@ -59,15 +60,7 @@ void AICharacterControl_PedFighter::character(ThirdPersonCharacterTwo* value) { 
 
 void AICharacterControl_PedFighter::Start() {
     DisableRagdoll(false);
-    m_Agent = GetObject()->GetComponentInChildren<engine::NavMeshAgent>();
-    m_Character = GetComponent<ThirdPersonCharacterTwo>();
-    m_FighterCharacter = GetComponent<PlayerFightingMech>();
-    // The body turns itself; the agent only carries it along its path.
-    if (engine::NavMeshAgent* a = m_Agent.Get()) {
-        a->SetUpdateRotation(false);
-        a->SetUpdatePosition(true);
-    }
-    target = FindHeroTarget(GetWorld());
+    BindFighterParts(*this, {m_Agent, m_Character, m_FighterCharacter, target});
 }
 
 void AICharacterControl_PedFighter::Update() {
@@ -144,11 +137,7 @@ void AICharacterControl_PedFighter::FighterStep() {
     ThirdPersonCharacterTwo* body = m_Character.Get();
     PlayerFightingMech* melee = m_FighterCharacter.Get();
     if (!hero || !seen) {
-        if (body) {
-            body->Move(engine::Vector3::Zero(), false, false);
-            body->OutOfEnemyRange();
-        }
-        if (melee) melee->Fight(false);
+        StandDown(body, melee);
         return;
     }
     engine::NavMeshAgent* nav = m_Agent.Get();
@@ -157,24 +146,9 @@ void AICharacterControl_PedFighter::FighterStep() {
     engine::Transform& self = GetTransform();
     nav->SetDestination(hero->Position());
     // Striking distance is a straight line: it reaches over low walls and round corners.
-    const engine::Vector3 toHero = hero->Position() - self.Position();
-    if (toHero.Magnitude() <= nav->StoppingDistance) {
-        const engine::Vector3 flat{toHero.x, 0.0f, toHero.z};
-        if (flat.SqrMagnitude() > 0)
-            self.SetRotation(engine::Quaternion::Lerp(self.Rotation(), engine::Quaternion::LookRotation(flat),
-                                                      2.0f * GetWorld().DeltaTime()));
-        if (melee) {
-            if (!OverriddenHits.empty())
-                melee->GenerateHit(OverriddenHits);
-            else
-                melee->GenerateHit();
-            melee->Fight(true);
-        }
-        if (body) body->InRangeEnemy();
-    } else {
-        if (melee) melee->Fight(false);
-        if (body) body->OutOfEnemyRange();
-    }
+    const float straight = engine::Vector3::Distance(self.Position(), hero->Position());
+    StrikeOrHold(straight <= nav->StoppingDistance, self, hero->Position(), GetWorld().DeltaTime(), OverriddenHits,
+                 body, melee);
     if (body) body->Move(nav->desiredVelocity(), false, false);
 }
 

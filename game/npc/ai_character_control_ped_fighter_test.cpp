@@ -23,6 +23,7 @@ using engine::Vector3;
 using fighter_test::FighterKind;
 using fighter_test::FighterOptions;
 using fighter_test::FighterScene;
+using fighter_test::FlatDistance;
 
 FighterOptions Pedestrian() {
     FighterOptions o;
@@ -31,12 +32,6 @@ FighterOptions Pedestrian() {
     o.StoppingDistance = 1.2f;
     o.WithHealth = true;
     return o;
-}
-
-float FlatDistance(const Object& a, const Object& b) {
-    Vector3 d = a.GetTransform().Position() - b.GetTransform().Position();
-    d.y = 0;
-    return d.Magnitude();
 }
 
 TEST(PedFighter, WandersThePedAreasUntilStruckThenChasesTheHeroAnywhereAndStrikes) {

@@ -138,4 +138,10 @@ Object* FighterScene::AddFighter(const Vector3& at, const FighterOptions& option
     return o;
 }
 
+float FlatDistance(const Object& a, const Object& b) {
+    Vector3 d = a.GetTransform().Position() - b.GetTransform().Position();
+    d.y = 0;
+    return d.Magnitude();
+}
+
 }  // namespace game::fighter_test

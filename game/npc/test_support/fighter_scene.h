@@ -42,4 +42,7 @@ struct FighterScene : test::StreetYard {
     engine::Object* AddFighter(const engine::Vector3& at, const FighterOptions& options = {});
 };
 
+/// Distance between two objects on the ground plane (heights ignored) [m].
+float FlatDistance(const engine::Object& a, const engine::Object& b);
+
 }  // namespace game::fighter_test

@@ -1,0 +1,44 @@
+#pragma once
+// The steps both street fighter AIs take alike: finding their parts at start, standing down while
+// they chase nobody, and striking or holding once they know whether the hero is within reach. How
+// reach is measured stays with each AI.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/math/vector.h"
+
+namespace engine {
+class Component;
+class NavMeshAgent;
+class Transform;
+}  // namespace engine
+
+namespace game {
+
+class PlayerFightingMech;
+class ThirdPersonCharacterTwo;
+
+/// The parts a fighter AI drives, found on its object at start.
+struct FighterParts {
+    engine::Handle<engine::NavMeshAgent>& agent;
+    engine::Handle<ThirdPersonCharacterTwo>& character;
+    engine::Handle<PlayerFightingMech>& melee;
+    engine::Handle<engine::Transform>& target;
+};
+
+/// Finds the agent (on the object or a child), the body, the melee and the hero, and leaves the
+/// agent to carry the body along its path while the body turns itself.
+void BindFighterParts(engine::Component& ai, const FighterParts& parts);
+
+/// Nobody to chase: the body stands still, out of fighting range, and stops striking.
+void StandDown(ThirdPersonCharacterTwo* body, PlayerFightingMech* melee);
+
+/// Within reach the fighter turns toward the hero, draws a hit (from overriddenHits when not
+/// empty) and strikes; outside it stops striking. Either way the body learns which it is.
+void StrikeOrHold(bool inReach, engine::Transform& self, const engine::Vector3& heroPosition, float deltaTime,
+                  const std::vector<std::int32_t>& overriddenHits, ThirdPersonCharacterTwo* body,
+                  PlayerFightingMech* melee);
+
+}  // namespace game
