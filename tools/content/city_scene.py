@@ -50,8 +50,8 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-120))])], active=False),
   node("Success", full(), [], [backdrop(), card("MISSION COMPLETE", gold, [
      node("Reward", rect(pos=(0,70),size=(500,40)), [text("REWARD", 24, (0.8,0.82,0.9,1))]),
-     node("Coin", rect(pos=(-70,20),size=(44,44)), [img(gold,"circle")]),
-     node("Coins", rect(pos=(30,20),size=(200,56)), [text("0", 44, gold, 0, True)]),
+     node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"circle")]),
+     node("Coins", rect(pos=(55,20),size=(150,56)), [text("0", 44, gold, 0, True)]),
      button("Next", "NEXT", gm("OnNext"), (0,-60), colour=primary),
      button("Restart", "RESTART", gm("OnRestart"), (-140,-140), size=(250,60)),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (140,-140), size=(250,60))], size=(640,460))], active=False),
