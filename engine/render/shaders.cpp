@@ -238,8 +238,8 @@ void main() {
     vec3 color = base * (ambient * occlusion + uSunColor * ndl);
     if (gloss > 0.0) {
         vec3 hv = normalize(uSunDir + v);
-        float spec = pow(max(dot(n, hv), 0.0), mix(12.0, 90.0, gloss));
-        color += uSunColor * spec * gloss * 0.6 * step(0.0, dot(n, uSunDir));
+        float specular = pow(max(dot(n, hv), 0.0), mix(12.0, 90.0, gloss));
+        color += uSunColor * specular * gloss * 0.6 * step(0.0, dot(n, uSunDir));
     }
     // A faint rim keeps figures readable against dark facades.
     color += base * 0.12 * pow(1.0 - max(dot(n, v), 0.0), 3.0);
