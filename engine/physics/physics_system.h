@@ -90,10 +90,12 @@ public:
     std::vector<RayHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance = INFINITY,
                                    uint32_t layerMask = kAllLayers,
                                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-    /// Nearest hit of a sphere of radius [m] swept maxDistance [m] along direction.
+    /// Nearest hit of a sphere of radius [m] swept maxDistance [m] along direction; the colliders of
+    /// ignore (a body asking about everything but itself) are skipped before any shape test.
     bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
                     float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
-                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                    const Rigidbody* ignore = nullptr);
     /// Every collider the swept sphere meets, nearest first, one hit each.
     std::vector<RayHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                       float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
@@ -200,7 +202,7 @@ std::vector<RayHit> RaycastAll(World& world, const Vector3& origin, const Vector
                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
                 float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
-                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, const Rigidbody* ignore = nullptr);
 std::vector<Collider*> OverlapSphere(World& world, const Vector3& center, float radius, uint32_t layerMask = kAllLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 bool CheckSphere(World& world, const Vector3& center, float radius, uint32_t layerMask = kAllLayers,

@@ -4,6 +4,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_owner.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
 
 namespace engine {
 
@@ -71,9 +72,10 @@ std::vector<RayHit> PhysicsSystem::RaycastAll(const Vector3& origin, const Vecto
 }
 
 bool PhysicsSystem::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
-                               float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+                               float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
+                               const Rigidbody* ignore) {
     Flush();
-    const QueryFilter filter{layerMask, HitsTriggers(triggers), {}};
+    const QueryFilter filter{layerMask, HitsTriggers(triggers), ignore ? ignore->NativeHandle() : BodyHandle{}};
     const std::optional<RaycastHit> nearest = m_Physics->SphereCast(origin, radius, direction, maxDistance, filter);
     if (!nearest) return false;
     if (ToRayHit(*nearest, hit)) return true;
@@ -146,9 +148,9 @@ std::vector<RayHit> RaycastAll(World& world, const Vector3& origin, const Vector
 }
 
 bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
-                float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+                float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers, const Rigidbody* ignore) {
     PhysicsSystem* s = PhysicsSystem::Of(world);
-    return s && s->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, triggers);
+    return s && s->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, triggers, ignore);
 }
 
 std::vector<Collider*> OverlapSphere(World& world, const Vector3& center, float radius, uint32_t layerMask,

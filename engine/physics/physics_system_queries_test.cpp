@@ -113,6 +113,20 @@ TEST(PhysicsSystemQueries, RaycastAllIsNearestFirstAndHitsNameTheirBody) {
     EXPECT_EQ(s.physics->GetMask({"Ground", "Trigger", "Nowhere"}), (1u << 3) | (1u << 16));
 }
 
+TEST(PhysicsSystemQueries, SphereCastSkipsTheBodyThatAsks) {
+    // Down onto the crate (a kinematic 1 m box at x -5): the crate itself asking sees the ground below it.
+    QueryScene s;
+    Rigidbody* crate = s.Crate->GetComponent<Rigidbody>();
+    RayHit hit;
+    ASSERT_TRUE(s.physics->SphereCast({-5, 10, 0}, 0.25f, Vector3::Down(), hit));
+    EXPECT_EQ(hit.rigidbody, crate);
+    EXPECT_NEAR(hit.distance, 8.75f, 1e-3f);
+    ASSERT_TRUE(Physics::SphereCast(s.world, {-5, 10, 0}, 0.25f, Vector3::Down(), hit, 100, kAllLayers,
+                                    QueryTriggerInteraction::UseGlobal, crate));
+    EXPECT_EQ(hit.collider->GetObject(), s.Ground);
+    EXPECT_NEAR(hit.distance, 9.75f, 1e-3f);
+}
+
 TEST(PhysicsSystemQueries, QueriesFollowActivationAndMovedStaticColliders) {
     QueryScene s;
     RayHit hit;

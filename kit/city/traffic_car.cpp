@@ -110,8 +110,9 @@ void TrafficCar::FixedUpdate() {
     float leaderAt = INFINITY;  // distance from our front bumper to it [m]
     engine::RayHit hit;
     const float carRadius = Width * 0.4f, personRadius = Width * 0.45f;
+    // The sweep starts inside our own body: skipping it spares a penetration solve per step.
     if (m_VehicleMask && engine::Physics::SphereCast(world, origin, carRadius, heading, hit, castLength,
-                                                     m_VehicleMask, kSolidOnly)) {
+                                                     m_VehicleMask, kSolidOnly, m_Body.Get())) {
         engine::Transform* other = hit.rigidbody ? &hit.rigidbody->GetTransform() : hit.transform;
         if (other && Vector3::Dot(other->Forward(), heading) > kFollowDot) {
             leaderAt = hit.distance + carRadius - half;

@@ -1,0 +1,551 @@
+// One headless frame of the real city level through our whole frame: a Session built as the game
+// builds it (every system, the level's game and kit components), the mission started, the city filled
+// with 300 pedestrians and 60 cars, and 20 street fighters chasing and striking the hero (kept alive so
+// the fight goes on). It is measured in the same run beside the naive raw-library workload for the same
+// counts: a Bullet step in which every character capsule is awake and walking and the 60 car bodies
+// move, plus a DetourCrowd update with high-quality obstacle avoidance for every walker and fighter on
+// the same Detour mesh. Goal: ratio ours / naive <= 1.0.
+//
+// Frames alternate between the two (and which goes first), so load on the machine hits both alike.
+// A summary with the ratio, the live counts and the blows the hero took follows Google Benchmark's
+// table; the exit code is 1 when any component faulted. With --ours-only the naive workload is not
+// built or run, for profiling our frame alone.
+
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "engine/core/transform.h"
+#include "engine/navigation/nav_mesh.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/nav_mesh_detour.h"
+#include "engine/navigation/navigation.h"
+#include "engine/navigation/navigation_system.h"
+#include "game/npc/ai_character_control.h"
+#include "game/npc/ai_character_control_non_ped_fighter.h"
+#include "kit/character/character_health.h"
+#include "kit/city/city_map.h"
+#include "kit/city/population_controller.h"
+#include "kit/city/traffic_car.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPedestrians = 300;
+constexpr int kVehicles = 60;
+constexpr int kFighters = 20;
+constexpr float kFrame = 1.0f / 60.0f;
+// Pedestrians are put within the far clean-up distance of the hero, so none is cleared at once [m].
+constexpr float kPopulationRadius = 140.0f;
+// Fighters stand this far from the hero, inside their sight range (15 m) [m].
+constexpr float kFighterMinRadius = 4.0f;
+constexpr float kFighterMaxRadius = 11.0f;
+constexpr int kWarmupFrames = 300;
+constexpr int kMeasuredFrames = 1200;
+// Refilled every frame, far above what 20 fighters deal in one, yet fine enough for single blows to show.
+constexpr float kUnkillable = 1.0e6f;
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Start {
+    Vector3 Position;
+    Vector3 Direction;
+};
+
+// The level as the game runs it, with the city filled and the fight going on.
+struct OurGame {
+    fs::path dataDir;
+    std::unique_ptr<tether::Session> session;
+    std::vector<Start> pedestrians, vehicles, fighters;
+    Vector3 heroStart;
+    std::mt19937 rng{11};
+
+    float Uniform() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); }
+
+    OurGame() {
+        dataDir = fs::temp_directory_path() / ("tether_bench_game_" + std::to_string(::getpid()));
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        tether::SessionSettings settings;
+        settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
+        settings.dataDir = dataDir;
+        settings.seed = 7;
+        settings.scene = "City";
+        session = std::make_unique<tether::Session>(settings);
+        // One physics step per frame, as the naive workload takes (the game's own 0.02 s step would
+        // take five for every six frames and flatter us).
+        World().Time().fixedDeltaTime = kFrame;
+
+        // The mission statement shows at 1.5 s and stops time until START is clicked.
+        while (!Shown("UI/Mission") && session->Elapsed() < 5.0) session->Tick(kFrame);
+        if (!Shown("UI/Mission")) throw std::runtime_error("the mission statement never showed");
+        if (!session->ClickHandler("UI/Mission/Card/Start", "")) throw std::runtime_error("START could not be clicked");
+        for (int i = 0; i < 3; ++i) session->Tick(kFrame);
+        if (World().TimeScale() != 1.0f) throw std::runtime_error("time does not run after START");
+
+        Object* hero = Hero();
+        if (!hero) throw std::runtime_error("no hero");
+        if (auto* health = hero->GetComponent<kit::CharacterHealth>()) health->MaxHealth = kUnkillable;
+        KeepHeroAlive();
+        heroStart = hero->GetTransform().Position();
+        FillCity();
+        AddFighters();
+        for (int i = 0; i < kWarmupFrames; ++i) {
+            KeepHeroAlive();
+            Frame();
+        }
+    }
+    ~OurGame() {
+        session.reset();
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+
+    engine::World& World() { return session->World(); }
+    Object* Hero() { return World().FindWithTag("Player"); }
+    bool Shown(const std::string& path) {
+        Object* o = World().FindIncludingInactive(path);
+        return o && o->ActiveInHierarchy();
+    }
+    kit::PopulationController& Population() {
+        kit::PopulationController* pc = kit::PopulationController::Instance(World());
+        if (!pc) throw std::runtime_error("no population controller");
+        return *pc;
+    }
+
+    void FillCity() {
+        kit::PopulationController& pc = Population();
+        pc.MaxPedestrians = kPedestrians;
+        pc.MaxVehicles = kVehicles;
+        const NavMesh* mesh = NavigationSystem::Of(World())->Mesh();
+        if (!mesh) throw std::runtime_error("no navigation mesh");
+        const int pedArea = Navigation::GetAreaFromName(World(), "Ped");
+        if (pedArea < 0) throw std::runtime_error("no Ped area");
+        const Vector3 lo = mesh->BoundsMin(), hi = mesh->BoundsMax();
+
+        // Points on "Ped" ground spread over the city, kept apart so no two bodies start inside each other.
+        std::vector<Vector3> taken;
+        for (auto* w : World().FindObjectsOfType<game::AICharacterControl>()) taken.push_back(w->GetTransform().Position());
+        for (int tries = 0; pc.PedestrianCount() < kPedestrians && tries < 200000; ++tries) {
+            const Vector3 probe{lo.x + Uniform() * (hi.x - lo.x), heroStart.y + 0.5f, lo.z + Uniform() * (hi.z - lo.z)};
+            Navigation::NavHit hit;
+            if (!Navigation::SamplePosition(World(), probe, hit, 3.0f, 1 << pedArea)) continue;
+            const Vector3 p = hit.position;
+            if (Vector3::Distance(p, heroStart) > kPopulationRadius || Vector3::Distance(p, heroStart) < 3.0f) continue;
+            bool clear = true;
+            for (const Vector3& t : taken) clear = clear && Vector3::Distance(t, p) > 1.5f;
+            if (!clear) continue;
+            const float yaw = Uniform() * 360.0f;
+            if (!pc.SpawnPedestrian(p, yaw)) break;
+            taken.push_back(p);
+        }
+
+        const kit::LaneNetwork& lanes = pc.Lanes();
+        if (lanes.LaneCount() == 0) throw std::runtime_error("no lanes");
+        std::vector<Vector3> cars;
+        for (auto* car : World().FindObjectsOfType<kit::TrafficCar>()) cars.push_back(car->GetTransform().Position());
+        for (int tries = 0; pc.VehicleCount() < kVehicles && tries < 200000; ++tries) {
+            const int lane = static_cast<int>(Uniform() * static_cast<float>(lanes.LaneCount())) % lanes.LaneCount();
+            if (!lanes.Drivable(lane)) continue;
+            const float along = Uniform() * lanes.Length(lane);
+            const kit::LaneSpot spot = lanes.At(lane, along);
+            bool clear = true;
+            for (const Vector3& v : cars) clear = clear && Vector3::Distance(v, spot.Point) > 12.0f;
+            for (int c = 0; c < lanes.CrossingCount(); ++c)
+                clear = clear && Vector3::Distance(lanes.CrossingCenter(c), spot.Point) > 10.0f;
+            if (!clear) continue;
+            if (!pc.SpawnVehicle(lane, along)) continue;
+            cars.push_back(spot.Point);
+        }
+
+        // The naive workload starts from where every live walker and car stands, the controller's own
+        // spawns included.
+        for (auto* w : World().FindObjectsOfType<game::AICharacterControl>()) {
+            const Transform& t = w->GetTransform();
+            pedestrians.push_back({t.Position(), t.Forward()});
+        }
+        for (auto* car : World().FindObjectsOfType<kit::TrafficCar>()) {
+            const Transform& t = car->GetTransform();
+            vehicles.push_back({t.Position(), t.Forward()});
+        }
+    }
+
+    void AddFighters() {
+        Object* tmpl = session->Content().Template(World(), "street_fighter");
+        if (!tmpl) throw std::runtime_error("no street_fighter template");
+        for (int tries = 0; static_cast<int>(fighters.size()) < kFighters && tries < 20000; ++tries) {
+            const float angle = Uniform() * 360.0f;
+            const float radius = kFighterMinRadius + Uniform() * (kFighterMaxRadius - kFighterMinRadius);
+            const Vector3 probe = heroStart + Quaternion::Euler(0, angle, 0) * Vector3::Forward() * radius;
+            Navigation::NavHit hit;
+            if (!Navigation::SamplePosition(World(), probe, hit, 2.0f, Navigation::AllAreas)) continue;
+            const Vector3 p = hit.position;
+            if (Vector3::Distance(p, heroStart) > kFighterMaxRadius + 1.0f) continue;
+            bool clear = true;
+            for (const Start& f : fighters) clear = clear && Vector3::Distance(f.Position, p) > 1.2f;
+            if (!clear) continue;
+            Vector3 toHero = heroStart - p;
+            toHero.y = 0;
+            World().Instantiate(*tmpl, p, Quaternion::LookRotation(toHero));
+            fighters.push_back({p, toHero.Normalized()});
+        }
+    }
+
+    kit::CharacterHealth* HeroHealth() {
+        Object* hero = Hero();
+        return hero ? hero->GetComponent<kit::CharacterHealth>() : nullptr;
+    }
+    void KeepHeroAlive() {
+        if (kit::CharacterHealth* health = HeroHealth()) health->SetHealth(kUnkillable);
+    }
+    /// Health the hero lost since the last refill [points].
+    float DamageTaken() {
+        kit::CharacterHealth* health = HeroHealth();
+        return health ? kUnkillable - health->Health() : 0.0f;
+    }
+    // The refill is outside the timed frame: it is the benchmark's, not the game's.
+    void Frame() { session->Tick(kFrame); }
+
+    struct Counts {
+        int pedestrians = 0, vehicles = 0, fighters = 0, chasing = 0, closeIn = 0, farAgents = 0, faults = 0;
+        bool heroAlive = false;
+        float heroMoved = 0;
+    };
+    Counts Count() {
+        Counts c;
+        kit::PopulationController& pc = Population();
+        c.pedestrians = pc.PedestrianCount();
+        c.vehicles = pc.VehicleCount();
+        Object* hero = Hero();
+        const Vector3 heroAt = hero ? hero->GetTransform().Position() : Vector3{};
+        for (auto* f : World().FindObjectsOfType<game::AICharacterControl_NonPedFighter>()) {
+            ++c.fighters;
+            c.chasing += f->Seen();
+            c.closeIn += Vector3::Distance(f->GetTransform().Position(), heroAt) < 3.0f;
+        }
+        for (NavMeshAgent* a : World().FindObjectsOfType<NavMeshAgent>()) c.farAgents += a->IsFar();
+        if (kit::CharacterHealth* health = HeroHealth()) c.heroAlive = !health->IsDead();
+        c.heroMoved = Vector3::Distance(heroAt, heroStart);
+        c.faults = World().ComponentFaults();
+        return c;
+    }
+};
+
+// The same counts done the naive way with the libraries alone.
+struct RawGame {
+    // Bullet: the city's static boxes, character capsules that never sleep, moving car boxes.
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btCapsuleShape walkerShape{0.3f, 1.2f};
+    btCapsuleShape fighterShape{0.35f, 1.1f};
+    btBoxShape carShape{btVector3(0.95f, 0.75f, 2.2f)};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> statics, walkers, fighters, cars;
+    std::unique_ptr<btRigidBody> hero;
+    std::vector<Vector3> walkDirection, carDirection;
+    Vector3 heroDirection{1, 0, 0};
+    int frame = 0;
+
+    // DetourCrowd on the same mesh, every agent with high-quality avoidance.
+    const NavMesh& mesh;
+    dtCrowd* crowd = dtAllocCrowd();
+    std::mt19937 rng{5};
+    NavAreaMask ped;
+    Vector3 heroStart;
+
+    static constexpr float kFighterSpeed = 3.5f;
+    static constexpr float kStrikeDistance = 1.2f;
+
+    btRigidBody* Capsule(btCapsuleShape& shape, float mass, const Vector3& feet, float halfHeight) {
+        btVector3 inertia;
+        shape.calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
+        info.m_startWorldTransform.setIdentity();
+        info.m_startWorldTransform.setOrigin(btVector3(feet.x, feet.y + halfHeight + 0.01f, feet.z));
+        info.m_friction = 0.5f;
+        auto* b = new btRigidBody(info);
+        b->setAngularFactor(0);  // standing capsules tip over otherwise
+        b->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(b);
+        return b;
+    }
+
+    RawGame(OurGame& ours) : mesh(*NavigationSystem::Of(ours.World())->Mesh()) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        const kit::CityMap* map = kit::CityMap::Find(ours.World());
+        if (!map) throw std::runtime_error("no city map");
+        for (const kit::CityBox& b : map->Layout.Boxes) {
+            if (b.Piece == kit::CityPiece::Road || b.Piece == kit::CityPiece::Prop) continue;
+            shapes.push_back(std::make_unique<btBoxShape>(btVector3(b.Size.x, b.Size.y, b.Size.z) * 0.5f));
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes.back().get());
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(btVector3(b.Center.x, b.Center.y, b.Center.z));
+            info.m_startWorldTransform.setRotation(btQuaternion(btVector3(0, 1, 0), b.Yaw * kDeg2Rad));
+            statics.push_back(std::make_unique<btRigidBody>(info));
+            world.addRigidBody(statics.back().get());
+        }
+        for (const Start& s : ours.pedestrians) {
+            walkers.emplace_back(Capsule(walkerShape, 70.0f, s.Position, 0.9f));
+            walkDirection.push_back(s.Direction);
+        }
+        for (const Start& s : ours.fighters) fighters.emplace_back(Capsule(fighterShape, 75.0f, s.Position, 0.9f));
+        heroStart = ours.heroStart;
+        hero.reset(Capsule(fighterShape, 80.0f, heroStart, 0.9f));
+        for (const Start& s : ours.vehicles) {
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &carShape);
+            info.m_startWorldTransform.setIdentity();
+            info.m_startWorldTransform.setOrigin(btVector3(s.Position.x, s.Position.y + 0.75f, s.Position.z));
+            cars.push_back(std::make_unique<btRigidBody>(info));
+            cars.back()->setCollisionFlags(cars.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            cars.back()->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(cars.back().get());
+            carDirection.push_back(s.Direction);
+        }
+
+        ped = 1u << mesh.AreaIndex("Ped");
+        const int agents = static_cast<int>(ours.pedestrians.size() + ours.fighters.size());
+        crowd->init(agents, 1.0f, const_cast<dtNavMesh*>(&DetourMesh(mesh)));
+        dtObstacleAvoidanceParams high = *crowd->getObstacleAvoidanceParams(0);
+        high.velBias = 0.5f;
+        high.adaptiveDivs = 7;
+        high.adaptiveRings = 3;
+        high.adaptiveDepth = 3;
+        crowd->setObstacleAvoidanceParams(0, &high);
+        mesh.Internal().MakeFilter(kAllNavAreas, *crowd->getEditableFilter(0));
+        auto add = [this](const Vector3& at, float radius, float speed) {
+            dtCrowdAgentParams p{};
+            p.radius = radius;
+            p.height = 1.8f;
+            p.maxAcceleration = 8.0f;
+            p.maxSpeed = speed;
+            p.collisionQueryRange = p.radius * 12.0f;
+            p.pathOptimizationRange = p.radius * 30.0f;
+            p.separationWeight = 2.0f;
+            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OBSTACLE_AVOIDANCE |
+                            DT_CROWD_SEPARATION;
+            p.obstacleAvoidanceType = 0;
+            return crowd->addAgent(&at.x, &p);
+        };
+        for (const Start& s : ours.pedestrians) Wander(add(s.Position, 0.35f, 1.4f));
+        for (const Start& s : ours.fighters) Chase(add(s.Position, 0.35f, kFighterSpeed));
+        for (int i = 0; i < kWarmupFrames; ++i) {
+            Physics();
+            Crowd();
+        }
+    }
+    ~RawGame() {
+        dtFreeCrowd(crowd);
+        for (auto* list : {&walkers, &fighters, &cars, &statics})
+            for (auto& b : *list) world.removeRigidBody(b.get());
+        world.removeRigidBody(hero.get());
+    }
+
+    void Target(int agent, const Vector3& goal) {
+        dtPolyRef ref = 0;
+        float nearest[3];
+        crowd->getNavMeshQuery()->findNearestPoly(&goal.x, crowd->getQueryHalfExtents(), crowd->getFilter(0), &ref,
+                                                   nearest);
+        crowd->requestMoveTarget(agent, ref, nearest);
+    }
+    void Wander(int agent) {
+        auto random = [this] { return std::min(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng), 0.99999f); };
+        Vector3 goal;
+        do goal = *mesh.RandomPoint(ped, random);
+        while (Vector3::Distance(goal, heroStart) > kPopulationRadius);
+        Target(agent, goal);
+    }
+    Vector3 HeroAt() const {
+        const btVector3 o = hero->getWorldTransform().getOrigin();
+        return {o.x(), heroStart.y, o.z()};
+    }
+    void Chase(int agent) { Target(agent, HeroAt()); }
+
+    static void Walk(btRigidBody& b, const Vector3& direction, float speed) {
+        const btVector3 v = b.getLinearVelocity();
+        b.setLinearVelocity(btVector3(direction.x * speed, v.y(), direction.z * speed));
+    }
+    void Physics() {
+        // Walkers push along their heading and turn now and then; the hero paces to and fro; fighters
+        // run at him; cars drive on.
+        ++frame;
+        for (std::size_t i = 0; i < walkers.size(); ++i) {
+            if ((frame + static_cast<int>(i)) % 240 == 0)
+                walkDirection[i] = Vector3{-walkDirection[i].z, 0, walkDirection[i].x};
+            Walk(*walkers[i], walkDirection[i], 1.4f);
+        }
+        if (frame % 120 == 0) heroDirection = -heroDirection;
+        Walk(*hero, heroDirection, 1.4f);
+        const btVector3 h = hero->getWorldTransform().getOrigin();
+        for (auto& f : fighters) {
+            btVector3 d = h - f->getWorldTransform().getOrigin();
+            d.setY(0);
+            const float len = d.length();
+            const Vector3 dir = len > 1e-4f ? Vector3{d.x() / len, 0, d.z() / len} : Vector3{};
+            Walk(*f, dir, len > kStrikeDistance ? kFighterSpeed : 0.0f);
+        }
+        for (std::size_t i = 0; i < cars.size(); ++i) {
+            btTransform t = cars[i]->getWorldTransform();
+            if (frame % 600 == 0) carDirection[i] = -carDirection[i];
+            t.setOrigin(t.getOrigin() + btVector3(carDirection[i].x, 0, carDirection[i].z) * (10.0f * kFrame));
+            cars[i]->setWorldTransform(t);
+        }
+        world.stepSimulation(kFrame, 0, kFrame);
+    }
+    void Crowd() {
+        // The fighters follow the hero as he moves; walkers pick a new goal on arrival.
+        const int walkersCount = static_cast<int>(walkers.size());
+        if (frame % 30 == 0)
+            for (int i = walkersCount; i < crowd->getAgentCount(); ++i) Chase(i);
+        crowd->update(kFrame, nullptr);
+        for (int i = 0; i < walkersCount; ++i) {
+            const dtCrowdAgent* ag = crowd->getAgent(i);
+            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners == 1 &&
+                dtVdist2D(ag->npos, ag->cornerVerts) < 0.3f)
+                Wander(i);
+        }
+    }
+};
+
+struct Figures {
+    double ours = 0, raw = 0, rawPhysics = 0, rawCrowd = 0;
+    long frames = 0;
+    // Proof that the fight goes on: frames in which the hero was struck, and the damage he took.
+    long struckFrames = 0;
+    double damage = 0;
+    OurGame::Counts counts;
+    int rawAgents = 0, rawBodies = 0;
+} g_Figures;
+
+// With --ours-only the naive workload is skipped, so a profiler sees our frame alone.
+bool g_OursOnly = false;
+// Built in main, so that a setup fault is reported in one line.
+std::unique_ptr<OurGame> g_Ours;
+std::unique_ptr<RawGame> g_Raw;
+
+void GameFrame(benchmark::State& state) {
+    OurGame& ours = *g_Ours;
+    RawGame* rawGame = g_Raw.get();
+    Figures f;
+    for (auto _ : state) {
+        Clock::duration a{}, b{}, c{};
+        auto runOurs = [&] {
+            ours.KeepHeroAlive();
+            auto t0 = Clock::now();
+            ours.Frame();
+            a = Clock::now() - t0;
+            const float damage = ours.DamageTaken();
+            f.struckFrames += damage > 0.0f;
+            f.damage += damage;
+        };
+        if (g_OursOnly) {
+            runOurs();
+            f.ours += Millis(a);
+            ++f.frames;
+            continue;
+        }
+        const bool oursFirst = f.frames % 2 == 0;
+        if (oursFirst) runOurs();
+        RawGame& raw = *rawGame;
+        auto t1 = Clock::now();
+        raw.Physics();
+        auto t2 = Clock::now();
+        raw.Crowd();
+        auto t3 = Clock::now();
+        b = t2 - t1;
+        c = t3 - t2;
+        if (!oursFirst) runOurs();
+        f.ours += Millis(a);
+        f.rawPhysics += Millis(b);
+        f.rawCrowd += Millis(c);
+        f.raw += Millis(b + c);
+        ++f.frames;
+    }
+    const double n = static_cast<double>(f.frames);
+    f.counts = ours.Count();
+    if (rawGame) {
+        f.rawAgents = rawGame->crowd->getAgentCount();
+        f.rawBodies = rawGame->world.getNumCollisionObjects();
+    }
+    state.counters["ours_ms"] = f.ours / n;
+    state.counters["raw_ms"] = f.raw / n;
+    state.counters["raw_bullet_ms"] = f.rawPhysics / n;
+    state.counters["raw_crowd_ms"] = f.rawCrowd / n;
+    state.counters["ratio"] = f.ours / f.raw;
+    state.counters["pedestrians"] = f.counts.pedestrians;
+    state.counters["vehicles"] = f.counts.vehicles;
+    state.counters["fighters"] = f.counts.fighters;
+    state.counters["hero_alive"] = f.counts.heroAlive;
+    state.counters["faults"] = f.counts.faults;
+    g_Figures = f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--ours-only") {
+            g_OursOnly = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    benchmark::Initialize(&argc, argv);
+    try {
+        g_Ours = std::make_unique<OurGame>();
+        if (!g_OursOnly) g_Raw = std::make_unique<RawGame>(*g_Ours);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_game: setup failed: %s\n", e.what());
+        return 1;
+    }
+    benchmark::RegisterBenchmark("game/city_300_pedestrians_60_vehicles_20_fighters", GameFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kMeasuredFrames);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_Figures.frames > 0) {
+        const Figures& g = g_Figures;
+        const double n = static_cast<double>(g.frames);
+        const OurGame::Counts& c = g.counts;
+        std::printf("\nsummary (%ld frames of %.4f s after %d warm-up frames)\n", g.frames, kFrame, kWarmupFrames);
+        if (g.raw > 0)
+            std::printf("  city level frame: ours %.3f ms  naive raw %.3f ms (Bullet step %.3f + dtCrowd %.3f)"
+                        "  ratio %.3f (goal <= 1.0)\n",
+                        g.ours / n, g.raw / n, g.rawPhysics / n, g.rawCrowd / n, g.ours / g.raw);
+        else
+            std::printf("  city level frame: ours %.3f ms (naive workload skipped)\n", g.ours / n);
+        std::printf("  ours alive at the end: %d pedestrians, %d vehicles, %d fighters (%d chasing, %d within 3 m"
+                    " of the hero), hero %s (moved %.1f m), %d far agents, componentFaults %d\n",
+                    c.pedestrians, c.vehicles, c.fighters, c.chasing, c.closeIn, c.heroAlive ? "alive" : "DEAD",
+                    c.heroMoved, c.farAgents, c.faults);
+        std::printf("  the fight: hero struck in %ld of %ld frames, %.0f points taken\n", g.struckFrames, g.frames,
+                    g.damage);
+        if (g.raw > 0) std::printf("  naive: %d crowd agents, %d Bullet bodies\n", g.rawAgents, g.rawBodies);
+    }
+    benchmark::Shutdown();
+    g_Raw.reset();
+    g_Ours.reset();
+    return g_Figures.counts.faults == 0 ? 0 : 1;
+}
