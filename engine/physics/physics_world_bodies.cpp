@@ -454,8 +454,12 @@ void PhysicsWorld::SetPose(BodyHandle body, const Vector3& position, const Quate
         // Whatever slept against the old or new place must notice the jump.
         btVector3 newMin, newMax;
         rb->getAabb(newMin, newMax);
-        w.WakeInBounds(oldMin, oldMax);
-        w.WakeInBounds(newMin, newMax);
+        // A dynamic body that only shifted within reach of its old bounds is awake and wakes whatever
+        // it touches through the step's islands; a jump or a static move must wake sleepers itself.
+        if (s.Desc.Type != BodyType::Dynamic || !TestAabbAgainstAabb2(oldMin, oldMax, newMin, newMax)) {
+            w.WakeInBounds(oldMin, oldMax);
+            w.WakeInBounds(newMin, newMax);
+        }
     }
     w.SyncFollowers(body.Index);
 }

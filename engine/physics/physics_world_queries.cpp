@@ -150,6 +150,53 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 
 namespace {
 
+// The broadphase walk of btCollisionWorld::rayTest, with boxes answered exactly by a slab test:
+// Bullet casts a point against a box with GJK, which costs microseconds against the city's slabs.
+struct BoxAwareRay : btBroadphaseRayCallback {
+    btVector3 From, To;
+    btTransform FromFrame, ToFrame;
+    btCollisionWorld::RayResultCallback& Result;
+
+    BoxAwareRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+        : From(from), To(to), FromFrame(btMatrix3x3::getIdentity(), from), ToFrame(btMatrix3x3::getIdentity(), to),
+          Result(result) {
+        const btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (Result.m_closestHitFraction == 0.0f) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!Result.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& frame = object->getWorldTransform();
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            btCollisionWorld::rayTestSingle(FromFrame, ToFrame, object, shape, frame, Result);
+            return true;
+        }
+        const btVector3 localFrom = frame.invXform(From), localTo = frame.invXform(To);
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        // A ray that starts inside reports nothing, as Bullet's convex cast does.
+        if (btOutcode(localFrom, half) == 0) return true;
+        btScalar fraction = Result.m_closestHitFraction;
+        btVector3 normal;
+        if (!btRayAabb(localFrom, localTo, -half, half, fraction, normal) || !(fraction < Result.m_closestHitFraction))
+            return true;
+        // btRayAabb gives the entered face's normal pointing into the box.
+        btCollisionWorld::LocalRayResult hit(object, nullptr, frame.getBasis() * -normal, fraction);
+        Result.addSingleResult(hit, true);
+        return true;
+    }
+};
+
+}  // namespace
+
+namespace {
+
 RaycastHit MakeHit(const PhysicsWorld::Impl& w, const Hit& h, const btVector3& point, float distance) {
     const ColliderSlot& c = w.Colliders[h.Collider];
     RaycastHit out;
@@ -178,7 +225,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     if (!PrepareCast(direction, maxDistance, unit)) return std::nullopt;
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr);
-    w.World->rayTest(from, to, collector);
+    BoxAwareRay walk(from, to, collector);
+    w.Broadphase->rayTest(from, to, walk);
     if (collector.Best.Collider < 0) return std::nullopt;
     const float f = collector.Best.Fraction;
     return MakeHit(w, collector.Best, from.lerp(to, f), f * maxDistance);
@@ -193,7 +241,8 @@ void PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, f
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     std::vector<Hit> hits;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits);
-    w.World->rayTest(from, to, collector);
+    BoxAwareRay walk(from, to, collector);
+    w.Broadphase->rayTest(from, to, walk);
     Deduplicate(hits);
     out.reserve(hits.size());
     for (const Hit& h : hits) out.push_back(MakeHit(w, h, from.lerp(to, h.Fraction), h.Fraction * maxDistance));
