@@ -42,6 +42,9 @@ void GroundLocomotion::Start() {
     m_AudioSource = GetComponent<engine::AudioSource>();
     m_Animator = GetComponent<engine::Animator>();
     m_Rigidbody = GetComponent<engine::Rigidbody>();
+    m_Agent = GetObject()->GetComponentInChildren<engine::NavMeshAgent>();
+    static std::uint32_t staggers = 0;
+    m_GroundStagger = staggers++;
     m_Capsule = GetComponent<engine::CapsuleCollider>();
     if (engine::CapsuleCollider* capsule = m_Capsule.Get()) {
         m_CapsuleHeight = capsule->Height;
@@ -82,6 +85,16 @@ void GroundLocomotion::SetRootMotion(bool on) {
 }
 
 void GroundLocomotion::CheckGroundStatus() {
+    // A grounded walker far from the player is carried along the mesh by its agent and cannot leave
+    // the ground between checks, so it keeps its last answer for a few frames (spread over frames).
+    constexpr std::int64_t kFarGroundCheckInterval = 4;
+    const engine::Rigidbody* body = m_Rigidbody.Get();
+    if (m_IsGrounded && !(body && body->velocity().y > 0.01f)) {
+        const engine::NavMeshAgent* agent = m_Agent.Get();
+        if (agent && agent->IsFar() &&
+            (GetWorld().Time().frameCount + m_GroundStagger) % kFarGroundCheckInterval != 0)
+            return;
+    }
     const Vector3 origin = GetTransform().Position() + Vector3::Up() * kGroundRayLift;
     engine::RayHit hit;
     // Trigger volumes (pick-ups, zones) are never ground.

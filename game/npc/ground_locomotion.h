@@ -15,6 +15,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/math/vector.h"
 
 namespace engine {
@@ -112,6 +113,9 @@ private:
 
     engine::Handle<engine::Rigidbody> m_Rigidbody;
     engine::Handle<engine::Animator> m_Animator;
+    /// The navigation agent carrying the body, when there is one (far walkers check the ground less).
+    engine::Handle<engine::NavMeshAgent> m_Agent;
+    std::uint32_t m_GroundStagger = 0;
     bool m_IsGrounded = false;
     float m_OrigGroundCheckDistance = 0.1f;
     float m_TurnAmount = 0;
