@@ -1,7 +1,7 @@
 #pragma once
 // The debug inspector (F1 in the window): the scene's object tree and, for the selected object,
-// its placement and every component's described fields, read through the same field
-// description that loading and cloning use. Read-only.
+// its placement and every component's editor fields, read through each component's Describe
+// visitor, as content loading and cloning read them. Read-only.
 
 #include "engine/core/world.h"
 
