@@ -9,11 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <btBulletDynamicsCommon.h>
-
-#include <DetourCommon.h>
-#include <DetourCrowd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,9 +16,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/naive/naive_city.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_agent.h"
-#include "engine/navigation/nav_mesh_detour.h"
 #include "engine/physics/rigidbody.h"
 #include "kit/city/city_walker.h"
 #include "kit/city/population_controller.h"
@@ -129,135 +124,19 @@ struct OurCity {
 };
 
 // The same counts done the naive way with the libraries alone.
-struct RawCity {
-    // Bullet: the city's static boxes, walking capsules that never sleep, moving car boxes.
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btCapsuleShape capsule{0.3f, 1.2f};
-    btBoxShape carShape{btVector3(0.95f, 0.75f, 2.2f)};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> statics, walkers, cars;
-    std::vector<Vector3> walkDirection, carDirection;
-    int frame = 0;
-
-    // DetourCrowd on the same mesh, every agent with high-quality avoidance.
-    const NavMesh& mesh;
-    dtCrowd* crowd = dtAllocCrowd();
-    std::mt19937 rng{5};
-    NavAreaMask ped;
-    Vector3 hero;
-
-    RawCity(const OurCity& ours) : mesh(*ours.city.Navigation->Mesh()) {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        for (const kit::CityBox& b : ours.city.Layout.Boxes) {
-            if (b.Piece == kit::CityPiece::Road || b.Piece == kit::CityPiece::Prop) continue;
-            shapes.push_back(std::make_unique<btBoxShape>(btVector3(b.Size.x, b.Size.y, b.Size.z) * 0.5f));
-            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes.back().get());
-            info.m_startWorldTransform.setOrigin(btVector3(b.Center.x, b.Center.y, b.Center.z));
-            info.m_startWorldTransform.setRotation(btQuaternion(btVector3(0, 1, 0), b.Yaw * kDeg2Rad));
-            statics.push_back(std::make_unique<btRigidBody>(info));
-            world.addRigidBody(statics.back().get());
-        }
-        for (const Start& s : ours.pedestrians) {
-            btVector3 inertia;
-            capsule.calculateLocalInertia(70.0f, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(70.0f, nullptr, &capsule, inertia);
-            info.m_startWorldTransform.setOrigin(btVector3(s.Position.x, s.Position.y + 0.91f, s.Position.z));
-            info.m_friction = 0.5f;
-            walkers.push_back(std::make_unique<btRigidBody>(info));
-            walkers.back()->setAngularFactor(0);  // standing capsules tip over otherwise
-            walkers.back()->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(walkers.back().get());
-            walkDirection.push_back(s.Direction);
-        }
-        for (const Start& s : ours.vehicles) {
-            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &carShape);
-            info.m_startWorldTransform.setOrigin(btVector3(s.Position.x, 0.75f, s.Position.z));
-            cars.push_back(std::make_unique<btRigidBody>(info));
-            cars.back()->setCollisionFlags(cars.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-            cars.back()->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(cars.back().get());
-            carDirection.push_back(s.Direction);
-        }
-
-        ped = 1u << mesh.AreaIndex("Ped");
-        hero = ours.city.Hero->GetTransform().Position();
-        crowd->init(kPedestrians, 1.0f, const_cast<dtNavMesh*>(&DetourMesh(mesh)));
-        dtObstacleAvoidanceParams high = *crowd->getObstacleAvoidanceParams(0);
-        high.velBias = 0.5f;
-        high.adaptiveDivs = 7;
-        high.adaptiveRings = 3;
-        high.adaptiveDepth = 3;
-        crowd->setObstacleAvoidanceParams(0, &high);
-        mesh.Internal().MakeFilter(kAllNavAreas, *crowd->getEditableFilter(0));
-        for (const Start& s : ours.pedestrians) {
-            dtCrowdAgentParams p{};
-            p.radius = 0.35f;
-            p.height = 1.8f;
-            p.maxAcceleration = 4.0f;
-            p.maxSpeed = 1.4f;
-            p.collisionQueryRange = p.radius * 12.0f;
-            p.pathOptimizationRange = p.radius * 30.0f;
-            p.separationWeight = 2.0f;
-            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OBSTACLE_AVOIDANCE |
-                            DT_CROWD_SEPARATION;
-            p.obstacleAvoidanceType = 0;
-            Send(crowd->addAgent(&s.Position.x, &p));
-        }
-        for (int i = 0; i < kWarmupFrames; ++i) Frame();
-    }
-    ~RawCity() {
-        dtFreeCrowd(crowd);
-        for (auto* list : {&walkers, &cars, &statics})
-            for (auto& b : *list) world.removeRigidBody(b.get());
-    }
-
-    void Send(int agent) {
-        auto random = [this] { return std::min(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng), 0.99999f); };
-        Vector3 goal;
-        do goal = *mesh.RandomPoint(ped, random);
-        while (Vector3::Distance(goal, hero) > kPopulationRadius);
-        dtPolyRef ref = 0;
-        float nearest[3];
-        crowd->getNavMeshQuery()->findNearestPoly(&goal.x, crowd->getQueryHalfExtents(), crowd->getFilter(0), &ref,
-                                                   nearest);
-        crowd->requestMoveTarget(agent, ref, nearest);
-    }
-
-    void Physics() {
-        // Walkers push along their heading at walking speed and turn now and then; cars drive on.
-        ++frame;
-        for (std::size_t i = 0; i < walkers.size(); ++i) {
-            if ((frame + static_cast<int>(i)) % 240 == 0) walkDirection[i] = Vector3{-walkDirection[i].z, 0, walkDirection[i].x};
-            btRigidBody& b = *walkers[i];
-            const btVector3 v = b.getLinearVelocity();
-            b.setLinearVelocity(btVector3(walkDirection[i].x * 1.4f, v.y(), walkDirection[i].z * 1.4f));
-        }
-        for (std::size_t i = 0; i < cars.size(); ++i) {
-            btTransform t = cars[i]->getWorldTransform();
-            if (frame % 600 == 0) carDirection[i] = -carDirection[i];
-            t.setOrigin(t.getOrigin() + btVector3(carDirection[i].x, 0, carDirection[i].z) * (10.0f * kFrame));
-            cars[i]->setWorldTransform(t);
-        }
-        world.stepSimulation(kFrame, 0, kFrame);
-    }
-    void Crowd() {
-        crowd->update(kFrame, nullptr);
-        for (int i = 0; i < crowd->getAgentCount(); ++i) {
-            const dtCrowdAgent* ag = crowd->getAgent(i);
-            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners == 1 &&
-                dtVdist2D(ag->npos, ag->cornerVerts) < 0.3f)
-                Send(i);
-        }
-    }
-    void Frame() {
-        Physics();
-        Crowd();
-    }
-};
+// The naive raw-library workload for the same counts, on the same boxes and mesh.
+bench::NaiveCitySetup RawSetup(const OurCity& ours) {
+    bench::NaiveCitySetup setup;
+    setup.Boxes = ours.city.Layout.Boxes;
+    setup.Mesh = ours.city.Navigation->Mesh();
+    for (const Start& st : ours.pedestrians) setup.Walkers.push_back({st.Position, st.Direction});
+    for (const Start& st : ours.vehicles) setup.Vehicles.push_back({st.Position, st.Direction});
+    setup.Hero = ours.city.Hero->GetTransform().Position();
+    setup.PopulationRadius = kPopulationRadius;
+    setup.WalkerAcceleration = 4.0f;
+    setup.WarmupFrames = kWarmupFrames;
+    return setup;
+}
 
 struct Figures {
     double ours = 0, raw = 0, rawPhysics = 0, rawCrowd = 0;
@@ -266,7 +145,7 @@ struct Figures {
 
 void CityFrame(benchmark::State& state) {
     static OurCity ours;
-    static RawCity raw(ours);
+    static bench::NaiveCity raw(RawSetup(ours));
     Figures f;
     for (auto _ : state) {
         const bool oursFirst = f.frames % 2 == 0;

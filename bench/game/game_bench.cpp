@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "bench/naive/naive_city.h"
 #include "engine/core/transform.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -253,182 +254,22 @@ struct OurGame {
 };
 
 // The same counts done the naive way with the libraries alone.
-struct RawGame {
-    // Bullet: the city's static boxes, character capsules that never sleep, moving car boxes.
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btCapsuleShape walkerShape{0.3f, 1.2f};
-    btCapsuleShape fighterShape{0.35f, 1.1f};
-    btBoxShape carShape{btVector3(0.95f, 0.75f, 2.2f)};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btRigidBody>> statics, walkers, fighters, cars;
-    std::unique_ptr<btRigidBody> hero;
-    std::vector<Vector3> walkDirection, carDirection;
-    Vector3 heroDirection{1, 0, 0};
-    int frame = 0;
-
-    // DetourCrowd on the same mesh, every agent with high-quality avoidance.
-    const NavMesh& mesh;
-    dtCrowd* crowd = dtAllocCrowd();
-    std::mt19937 rng{5};
-    NavAreaMask ped;
-    Vector3 heroStart;
-
-    static constexpr float kFighterSpeed = 3.5f;
-    static constexpr float kStrikeDistance = 1.2f;
-
-    btRigidBody* Capsule(btCapsuleShape& shape, float mass, const Vector3& feet, float halfHeight) {
-        btVector3 inertia;
-        shape.calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-        info.m_startWorldTransform.setIdentity();
-        info.m_startWorldTransform.setOrigin(btVector3(feet.x, feet.y + halfHeight + 0.01f, feet.z));
-        info.m_friction = 0.5f;
-        auto* b = new btRigidBody(info);
-        b->setAngularFactor(0);  // standing capsules tip over otherwise
-        b->setActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(b);
-        return b;
-    }
-
-    RawGame(OurGame& ours) : mesh(*NavigationSystem::Of(ours.World())->Mesh()) {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        const kit::CityMap* map = kit::CityMap::Find(ours.World());
-        if (!map) throw std::runtime_error("no city map");
-        for (const kit::CityBox& b : map->Layout.Boxes) {
-            if (b.Piece == kit::CityPiece::Road || b.Piece == kit::CityPiece::Prop) continue;
-            shapes.push_back(std::make_unique<btBoxShape>(btVector3(b.Size.x, b.Size.y, b.Size.z) * 0.5f));
-            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes.back().get());
-            info.m_startWorldTransform.setIdentity();
-            info.m_startWorldTransform.setOrigin(btVector3(b.Center.x, b.Center.y, b.Center.z));
-            info.m_startWorldTransform.setRotation(btQuaternion(btVector3(0, 1, 0), b.Yaw * kDeg2Rad));
-            statics.push_back(std::make_unique<btRigidBody>(info));
-            world.addRigidBody(statics.back().get());
-        }
-        for (const Start& s : ours.pedestrians) {
-            walkers.emplace_back(Capsule(walkerShape, 70.0f, s.Position, 0.9f));
-            walkDirection.push_back(s.Direction);
-        }
-        for (const Start& s : ours.fighters) fighters.emplace_back(Capsule(fighterShape, 75.0f, s.Position, 0.9f));
-        heroStart = ours.heroStart;
-        hero.reset(Capsule(fighterShape, 80.0f, heroStart, 0.9f));
-        for (const Start& s : ours.vehicles) {
-            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &carShape);
-            info.m_startWorldTransform.setIdentity();
-            info.m_startWorldTransform.setOrigin(btVector3(s.Position.x, s.Position.y + 0.75f, s.Position.z));
-            cars.push_back(std::make_unique<btRigidBody>(info));
-            cars.back()->setCollisionFlags(cars.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-            cars.back()->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(cars.back().get());
-            carDirection.push_back(s.Direction);
-        }
-
-        ped = 1u << mesh.AreaIndex("Ped");
-        const int agents = static_cast<int>(ours.pedestrians.size() + ours.fighters.size());
-        crowd->init(agents, 1.0f, const_cast<dtNavMesh*>(&DetourMesh(mesh)));
-        dtObstacleAvoidanceParams high = *crowd->getObstacleAvoidanceParams(0);
-        high.velBias = 0.5f;
-        high.adaptiveDivs = 7;
-        high.adaptiveRings = 3;
-        high.adaptiveDepth = 3;
-        crowd->setObstacleAvoidanceParams(0, &high);
-        mesh.Internal().MakeFilter(kAllNavAreas, *crowd->getEditableFilter(0));
-        auto add = [this](const Vector3& at, float radius, float speed) {
-            dtCrowdAgentParams p{};
-            p.radius = radius;
-            p.height = 1.8f;
-            p.maxAcceleration = 8.0f;
-            p.maxSpeed = speed;
-            p.collisionQueryRange = p.radius * 12.0f;
-            p.pathOptimizationRange = p.radius * 30.0f;
-            p.separationWeight = 2.0f;
-            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OBSTACLE_AVOIDANCE |
-                            DT_CROWD_SEPARATION;
-            p.obstacleAvoidanceType = 0;
-            return crowd->addAgent(&at.x, &p);
-        };
-        for (const Start& s : ours.pedestrians) Wander(add(s.Position, 0.35f, 1.4f));
-        for (const Start& s : ours.fighters) Chase(add(s.Position, 0.35f, kFighterSpeed));
-        for (int i = 0; i < kWarmupFrames; ++i) {
-            Physics();
-            Crowd();
-        }
-    }
-    ~RawGame() {
-        dtFreeCrowd(crowd);
-        for (auto* list : {&walkers, &fighters, &cars, &statics})
-            for (auto& b : *list) world.removeRigidBody(b.get());
-        world.removeRigidBody(hero.get());
-    }
-
-    void Target(int agent, const Vector3& goal) {
-        dtPolyRef ref = 0;
-        float nearest[3];
-        crowd->getNavMeshQuery()->findNearestPoly(&goal.x, crowd->getQueryHalfExtents(), crowd->getFilter(0), &ref,
-                                                   nearest);
-        crowd->requestMoveTarget(agent, ref, nearest);
-    }
-    void Wander(int agent) {
-        auto random = [this] { return std::min(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng), 0.99999f); };
-        Vector3 goal;
-        do goal = *mesh.RandomPoint(ped, random);
-        while (Vector3::Distance(goal, heroStart) > kPopulationRadius);
-        Target(agent, goal);
-    }
-    Vector3 HeroAt() const {
-        const btVector3 o = hero->getWorldTransform().getOrigin();
-        return {o.x(), heroStart.y, o.z()};
-    }
-    void Chase(int agent) { Target(agent, HeroAt()); }
-
-    static void Walk(btRigidBody& b, const Vector3& direction, float speed) {
-        const btVector3 v = b.getLinearVelocity();
-        b.setLinearVelocity(btVector3(direction.x * speed, v.y(), direction.z * speed));
-    }
-    void Physics() {
-        // Walkers push along their heading and turn now and then; the hero paces to and fro; fighters
-        // run at him; cars drive on.
-        ++frame;
-        for (std::size_t i = 0; i < walkers.size(); ++i) {
-            if ((frame + static_cast<int>(i)) % 240 == 0)
-                walkDirection[i] = Vector3{-walkDirection[i].z, 0, walkDirection[i].x};
-            Walk(*walkers[i], walkDirection[i], 1.4f);
-        }
-        if (frame % 120 == 0) heroDirection = -heroDirection;
-        Walk(*hero, heroDirection, 1.4f);
-        const btVector3 h = hero->getWorldTransform().getOrigin();
-        for (auto& f : fighters) {
-            btVector3 d = h - f->getWorldTransform().getOrigin();
-            d.setY(0);
-            const float len = d.length();
-            const Vector3 dir = len > 1e-4f ? Vector3{d.x() / len, 0, d.z() / len} : Vector3{};
-            Walk(*f, dir, len > kStrikeDistance ? kFighterSpeed : 0.0f);
-        }
-        for (std::size_t i = 0; i < cars.size(); ++i) {
-            btTransform t = cars[i]->getWorldTransform();
-            if (frame % 600 == 0) carDirection[i] = -carDirection[i];
-            t.setOrigin(t.getOrigin() + btVector3(carDirection[i].x, 0, carDirection[i].z) * (10.0f * kFrame));
-            cars[i]->setWorldTransform(t);
-        }
-        world.stepSimulation(kFrame, 0, kFrame);
-    }
-    void Crowd() {
-        // The fighters follow the hero as he moves; walkers pick a new goal on arrival.
-        const int walkersCount = static_cast<int>(walkers.size());
-        if (frame % 30 == 0)
-            for (int i = walkersCount; i < crowd->getAgentCount(); ++i) Chase(i);
-        crowd->update(kFrame, nullptr);
-        for (int i = 0; i < walkersCount; ++i) {
-            const dtCrowdAgent* ag = crowd->getAgent(i);
-            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners == 1 &&
-                dtVdist2D(ag->npos, ag->cornerVerts) < 0.3f)
-                Wander(i);
-        }
-    }
-};
+// The naive raw-library workload for the same counts, on the same boxes and mesh.
+bench::NaiveCitySetup RawSetup(OurGame& ours) {
+    const kit::CityMap* map = kit::CityMap::Find(ours.World());
+    if (!map) throw std::runtime_error("no city map");
+    bench::NaiveCitySetup setup;
+    setup.Boxes = map->Layout.Boxes;
+    setup.Mesh = NavigationSystem::Of(ours.World())->Mesh();
+    for (const Start& st : ours.pedestrians) setup.Walkers.push_back({st.Position, st.Direction});
+    for (const Start& st : ours.vehicles) setup.Vehicles.push_back({st.Position, st.Direction});
+    for (const Start& st : ours.fighters) setup.Fighters.push_back(st.Position);
+    setup.Hero = ours.heroStart;
+    setup.PopulationRadius = kPopulationRadius;
+    setup.WalkerAcceleration = 8.0f;
+    setup.WarmupFrames = kWarmupFrames;
+    return setup;
+}
 
 struct Figures {
     double ours = 0, raw = 0, rawPhysics = 0, rawCrowd = 0;
@@ -444,11 +285,11 @@ struct Figures {
 bool g_OursOnly = false;
 // Built in main, so that a setup fault is reported in one line.
 std::unique_ptr<OurGame> g_Ours;
-std::unique_ptr<RawGame> g_Raw;
+std::unique_ptr<bench::NaiveCity> g_Raw;
 
 void GameFrame(benchmark::State& state) {
     OurGame& ours = *g_Ours;
-    RawGame* rawGame = g_Raw.get();
+    bench::NaiveCity* rawGame = g_Raw.get();
     Figures f;
     for (auto _ : state) {
         Clock::duration a{}, b{}, c{};
@@ -469,7 +310,7 @@ void GameFrame(benchmark::State& state) {
         }
         const bool oursFirst = f.frames % 2 == 0;
         if (oursFirst) runOurs();
-        RawGame& raw = *rawGame;
+        bench::NaiveCity& raw = *rawGame;
         auto t1 = Clock::now();
         raw.Physics();
         auto t2 = Clock::now();
@@ -487,8 +328,8 @@ void GameFrame(benchmark::State& state) {
     const double n = static_cast<double>(f.frames);
     f.counts = ours.Count();
     if (rawGame) {
-        f.rawAgents = rawGame->crowd->getAgentCount();
-        f.rawBodies = rawGame->world.getNumCollisionObjects();
+        f.rawAgents = rawGame->Agents();
+        f.rawBodies = rawGame->Bodies();
     }
     state.counters["ours_ms"] = f.ours / n;
     state.counters["raw_ms"] = f.raw / n;
@@ -516,7 +357,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
         g_Ours = std::make_unique<OurGame>();
-        if (!g_OursOnly) g_Raw = std::make_unique<RawGame>(*g_Ours);
+        if (!g_OursOnly) g_Raw = std::make_unique<bench::NaiveCity>(RawSetup(*g_Ours));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_game: setup failed: %s\n", e.what());
         return 1;
