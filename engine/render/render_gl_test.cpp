@@ -20,6 +20,7 @@
 #include "engine/render/render_window.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
+#include "engine/render/test_support/gl_test_support.h"
 #include "imgui.h"
 
 using namespace engine;
@@ -29,34 +30,18 @@ namespace {
 constexpr int kWidth = 256;
 constexpr int kHeight = 144;
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const PixelImage& image, int x, int y) {
-    const std::uint8_t* p = image.Pixel(x, y);
-    return {p[0], p[1], p[2]};
-}
-
-bool IsRed(Rgb c) { return c.r > 120 && c.r > c.g * 2 && c.r > c.b * 2; }
-bool IsBlue(Rgb c) { return c.b > 120 && c.b > c.r * 2 && c.b > c.g * 2; }
+using engine::testing::At;
+using engine::testing::IsBlue;
+using engine::testing::IsRed;
+using engine::testing::Rgb;
 bool IsSky(Rgb c) { return c.b > c.r + 25 && c.b > 150; }
 
 class RenderGlTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WindowOptions options;
-        options.Width = kWidth;
-        options.Height = kHeight;
-        options.Offscreen = true;
-        options.PreferEs = GetParam();
-        options.FrameCap = 0;
-        try {
-            m_Window = std::make_unique<RenderWindow>(options);
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no GL context: " << e.what();
-        }
+        std::string why;
+        m_Window = engine::testing::OpenOffscreenWindow(kWidth, kHeight, why, GetParam());
+        if (!m_Window) GTEST_SKIP() << "no GL context: " << why;
         if (m_Window->IsEs() != GetParam()) GTEST_SKIP() << "this context kind is not offered here";
         m_Renderer = std::make_unique<Renderer>(*m_Window);
         m_Camera.SetViewportSize(m_Window->DrawableWidth(), m_Window->DrawableHeight());

@@ -13,39 +13,24 @@
 #include "engine/render/render_window.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screenshot.h"
+#include "engine/render/test_support/gl_test_support.h"
 #include "engine/ui/ui_system.h"
 
 using namespace engine;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const PixelImage& image, int x, int y) {
-    const std::uint8_t* p = image.Pixel(x, y);
-    return {p[0], p[1], p[2]};
-}
-
-bool IsRed(Rgb c) { return c.r > 120 && c.r > c.g * 2 && c.r > c.b * 2; }
-bool IsBlue(Rgb c) { return c.b > 120 && c.b > c.r * 2 && c.b > c.g * 2; }
+using engine::testing::At;
+using engine::testing::IsBlue;
+using engine::testing::IsRed;
+using engine::testing::Rgb;
 
 }  // namespace
 
 TEST(RenderSystemGl, DrawsComponentsThenTheInterfaceAndOverlay) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.Width = 256;
-    options.Height = 144;
-    options.Offscreen = true;
-    options.FrameCap = 0;
-    std::unique_ptr<RenderWindow> window;
-    try {
-        window = std::make_unique<RenderWindow>(options);
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no GL context: " << e.what();
-    }
+    std::string why;
+    std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(256, 144, why);
+    if (!window) GTEST_SKIP() << "no GL context: " << why;
     Renderer renderer(*window);
     ImGuiLayer layer(*window, {1.0f / 60.0f});
 
@@ -111,18 +96,9 @@ TEST(RenderSystemGl, DrawsComponentsThenTheInterfaceAndOverlay) {
 }
 
 TEST(RenderSystemGl, InspectorShowsTheSelectedObjectsFields) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.Width = 640;
-    options.Height = 360;
-    options.Offscreen = true;
-    options.FrameCap = 0;
-    std::unique_ptr<RenderWindow> window;
-    try {
-        window = std::make_unique<RenderWindow>(options);
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no GL context: " << e.what();
-    }
+    std::string why;
+    std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(640, 360, why);
+    if (!window) GTEST_SKIP() << "no GL context: " << why;
     Renderer renderer(*window);
     ImGuiLayer layer(*window, {1.0f / 60.0f});
     World world;

@@ -13,6 +13,7 @@
 #include "engine/input/keyboard_mouse_input.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_window.h"
+#include "engine/render/test_support/gl_test_support.h"
 #include "engine/render/window_input.h"
 
 using namespace engine;
@@ -31,18 +32,9 @@ void Push(Uint32 type, SDL_Keycode key, bool repeat = false) {
 }  // namespace
 
 TEST(WindowInput, EventsBecomeTheGamesNamedInput) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.Width = 64;
-    options.Height = 64;
-    options.Offscreen = true;
-    options.FrameCap = 0;
-    std::unique_ptr<RenderWindow> window;
-    try {
-        window = std::make_unique<RenderWindow>(options);
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no offscreen window: " << e.what();
-    }
+    std::string why;
+    std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(64, 64, why);
+    if (!window) GTEST_SKIP() << "no offscreen window: " << why;
     InputSystem input;
     KeyboardMouseInput keyboard(input, InputBindings::Parse(R"({
         "axes": [{"name": "Vertical", "negative": ["S"], "positive": ["W"]},
