@@ -103,14 +103,6 @@ bool HasDisplay() {
     return (x && *x) || (wayland && *wayland);
 }
 
-namespace {
-bool PauseShortcutLive(engine::World& world) {
-    for (engine::ButtonShortcut* b : world.FindObjectsOfType<engine::ButtonShortcut>())
-        if (b->IsActiveAndEnabled() && b->InputButton == "Pause") return true;
-    return false;
-}
-}  // namespace
-
 int RunWindowed(const Options& o, const char* argv0) {
     if (!HasDisplay()) {
         std::cerr << "tether: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
@@ -151,11 +143,10 @@ int RunWindowed(const Options& o, const char* argv0) {
         const auto now = std::chrono::steady_clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        // Escape pauses through the level's pause button; where nothing takes it, it quits.
-        const bool pauseTaken = PauseShortcutLive(session.World());
         session.Tick(dt);
         window->Swap();
-        if (!pauseTaken && session.Input().GetButtonDown("Pause")) break;
+        // Escape pauses through the level's pause button; where no shortcut took it, it quits.
+        if (session.Input().GetButtonDown("Pause") && !engine::ButtonShortcut::Consumed(session.World(), "Pause")) break;
     }
     WriteReport(session, o);
     std::cout << session.Summary() << std::endl;
