@@ -74,6 +74,29 @@ void TetherDynamicsWorld::UpdateMovedBounds() {
     }
 }
 
+namespace {
+
+// The broadphase pairs bodies by their padded bounds, so most pairs it hands on (a walker over the
+// pavement it hovers above) are apart, and Bullet would run GJK on each every step to find so. The
+// bounds it keeps on each proxy are the exact ones, already widened by the contact threshold, so
+// bodies whose exact bounds are apart cannot touch: skip the narrowphase and drop what points the
+// pair kept, as Bullet's own refresh would.
+void ExactBoundsNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const btBroadphaseProxy& a = *pair.m_pProxy0;
+    const btBroadphaseProxy& b = *pair.m_pProxy1;
+    if (TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
+        btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+        return;
+    }
+    if (!pair.m_algorithm) return;
+    btManifoldArray manifolds;
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+        if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
+}
+
+}  // namespace
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
     uint32_t group0 = static_cast<uint32_t>(proxy0->m_collisionFilterGroup);
     uint32_t group1 = static_cast<uint32_t>(proxy1->m_collisionFilterGroup);
@@ -94,6 +117,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
 PhysicsWorld::Impl::Impl(const LayerTable& layers) : Layers(layers) {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
+    Dispatcher->setNearCallback(&ExactBoundsNearCallback);
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     World = std::make_unique<TetherDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
