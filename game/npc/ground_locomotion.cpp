@@ -75,8 +75,10 @@ void GroundLocomotion::Move(Vector3 move, bool crouch, bool jump) {
     else
         HandleAirborneMovement();
 
-    if (RunsCapsuleStep()) ScaleCapsuleForCrouching(crouch);
-    if (RunsHeadroomStep()) PreventStandingInLowHeadroom();
+    // When the capsule step has just found the headroom clear, nothing has moved since: the headroom
+    // step would cast the same sphere for the same answer.
+    const bool headroomClear = RunsCapsuleStep() && ScaleCapsuleForCrouching(crouch);
+    if (RunsHeadroomStep() && !headroomClear) PreventStandingInLowHeadroom();
     UpdateAnimator(move);
 }
 
@@ -85,15 +87,17 @@ void GroundLocomotion::SetRootMotion(bool on) {
 }
 
 void GroundLocomotion::CheckGroundStatus() {
-    // A grounded walker far from the player is carried along the mesh by its agent and cannot leave
-    // the ground between checks, so it keeps its last answer for a few frames (spread over frames).
+    // A grounded walker is carried along the mesh by its agent and cannot leave the ground between
+    // checks, so it keeps its last answer for a frame, or for a few far from the player (the checks
+    // spread over frames). Anything that throws it (a blow, a car, a web) gives it upward speed first.
+    constexpr std::int64_t kNearGroundCheckInterval = 2;
     constexpr std::int64_t kFarGroundCheckInterval = 4;
     const engine::Rigidbody* body = m_Rigidbody.Get();
     if (m_IsGrounded && !(body && body->velocity().y > 0.01f)) {
-        const engine::NavMeshAgent* agent = m_Agent.Get();
-        if (agent && agent->IsFar() &&
-            (GetWorld().Time().frameCount + m_GroundStagger) % kFarGroundCheckInterval != 0)
-            return;
+        if (const engine::NavMeshAgent* agent = m_Agent.Get()) {
+            const std::int64_t interval = agent->IsFar() ? kFarGroundCheckInterval : kNearGroundCheckInterval;
+            if ((GetWorld().Time().frameCount + m_GroundStagger) % interval != 0) return;
+        }
     }
     const Vector3 origin = GetTransform().Position() + Vector3::Up() * kGroundRayLift;
     engine::RayHit hit;
@@ -152,23 +156,24 @@ bool GroundLocomotion::HeadroomBlocked() const {
                                        engine::QueryTriggerInteraction::Ignore);
 }
 
-void GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
+bool GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
     engine::CapsuleCollider* capsule = m_Capsule.Get();
-    if (!capsule) return;
+    if (!capsule) return false;
     if (m_IsGrounded && crouch) {
-        if (m_Crouching) return;
+        if (m_Crouching) return false;
         capsule->SetHeight(capsule->Height / 2.0f);
         capsule->SetCenter(capsule->Center / 2.0f);
         m_Crouching = true;
-        return;
+        return false;
     }
     if (HeadroomBlocked()) {
         m_Crouching = true;
-        return;
+        return false;
     }
     capsule->SetHeight(m_CapsuleHeight);
     capsule->SetCenter(m_CapsuleCenter);
     m_Crouching = false;
+    return true;
 }
 
 void GroundLocomotion::PreventStandingInLowHeadroom() {
@@ -178,19 +183,31 @@ void GroundLocomotion::PreventStandingInLowHeadroom() {
 void GroundLocomotion::UpdateAnimator(const Vector3& move) {
     engine::Animator* animator = m_Animator.Get();
     if (!animator) return;
+    engine::AnimatorInstance* instance = animator->Get();
+    if (!instance) return;
+    // Looked up once per controller, not by name every frame.
+    if (m_Params.Controller != instance->SharedController().get()) {
+        m_Params.Controller = instance->SharedController().get();
+        m_Params.Forward = instance->ParameterId("Forward");
+        m_Params.Turn = instance->ParameterId("Turn");
+        m_Params.Crouch = instance->ParameterId("Crouch");
+        m_Params.OnGround = instance->ParameterId("OnGround");
+        m_Params.Jump = instance->ParameterId("Jump");
+        m_Params.JumpLeg = instance->ParameterId("JumpLeg");
+    }
     const float dt = GetWorld().DeltaTime();
-    animator->SetFloat("Forward", m_ForwardAmount, kAnimatorDampTime, dt);
-    animator->SetFloat("Turn", m_TurnAmount, kAnimatorDampTime, dt);
-    animator->SetBool("Crouch", m_Crouching);
-    animator->SetBool("OnGround", m_IsGrounded);
+    instance->SetFloat(m_Params.Forward, m_ForwardAmount, kAnimatorDampTime, dt);
+    instance->SetFloat(m_Params.Turn, m_TurnAmount, kAnimatorDampTime, dt);
+    instance->SetBool(m_Params.Crouch, m_Crouching);
+    instance->SetBool(m_Params.OnGround, m_IsGrounded);
     engine::Rigidbody* body = m_Rigidbody.Get();
-    if (!m_IsGrounded && body) animator->SetFloat("Jump", body->velocity().y);
+    if (!m_IsGrounded && body) instance->SetFloat(m_Params.Jump, body->velocity().y);
 
     // Which leg leads in the run cycle, so that a jump starts from the right foot.
     const float cycle = animator->GetCurrentAnimatorStateInfo(0).NormalizedTime + m_RunCycleLegOffset;
     const float phase = cycle - std::floor(cycle);
     const float jumpLeg = (phase < k_Half ? 1.0f : -1.0f) * m_ForwardAmount;
-    if (m_IsGrounded) animator->SetFloat("JumpLeg", jumpLeg);
+    if (m_IsGrounded) instance->SetFloat(m_Params.JumpLeg, jumpLeg);
 
     const float speed = move.Magnitude();
     if (!m_Crouching) ProgressStepCycle(speed);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/animation/animator_instance.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -20,6 +21,7 @@
 
 namespace engine {
 class Animator;
+class AnimatorController;
 class CapsuleCollider;
 class Rigidbody;
 }  // namespace engine
@@ -103,7 +105,8 @@ private:
     void HandleGroundedMovement(bool crouch, bool jump);
     void HandleAirborneMovement();
     void ApplyExtraTurnRotation();
-    void ScaleCapsuleForCrouching(bool crouch);
+    /// True when it tested the headroom and found it clear.
+    bool ScaleCapsuleForCrouching(bool crouch);
     void PreventStandingInLowHeadroom();
     bool HeadroomBlocked() const;
     void UpdateAnimator(const engine::Vector3& move);
@@ -113,6 +116,11 @@ private:
 
     engine::Handle<engine::Rigidbody> m_Rigidbody;
     engine::Handle<engine::Animator> m_Animator;
+    /// The animator parameters Move feeds, for the controller they were looked up in.
+    struct AnimatorParams {
+        const engine::AnimatorController* Controller = nullptr;
+        engine::AnimatorParameterId Forward, Turn, Crouch, OnGround, Jump, JumpLeg;
+    } m_Params;
     /// The navigation agent carrying the body, when there is one (far walkers check the ground less).
     engine::Handle<engine::NavMeshAgent> m_Agent;
     std::uint32_t m_GroundStagger = 0;
