@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -212,5 +214,79 @@ TEST(PhysicsQueries, StaticMeshIsHitFromItsFrontOnly) {
     EXPECT_NEAR(sweep->Distance, 2.5f, 0.01f);
     EXPECT_FALSE(world.Raycast({1, -3, 1}, {0, 1, 0}, 10));
 }
+
+// Sphere casts against boxes, spheres and capsules (alone and as the parts of one body) must stop
+// exactly where the sphere first touches the shape, which the exact overlap test tells: touching just
+// past the reported distance, clear just before it, and clear all the way for a miss.
+struct SweepTarget {
+    const char* Name;
+    std::vector<ColliderDesc> Parts;
+    Quaternion Rotation;
+};
+
+class SphereCastShapes : public ::testing::TestWithParam<SweepTarget> {};
+
+TEST_P(SphereCastShapes, StopWhereTheSphereFirstTouches) {
+    const SweepTarget& target = GetParam();
+    PhysicsWorld world;
+    BodyDesc desc;
+    desc.Type = BodyType::Kinematic;
+    desc.Position = {1, 2, 3};
+    desc.Rotation = target.Rotation;
+    BodyHandle body = world.CreateBody(desc);
+    for (const ColliderDesc& part : target.Parts) world.CreateCollider(part, body);
+
+    std::uint32_t state = 12345;
+    auto uniform = [&state](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 300; ++i) {
+        const Vector3 around = Vector3{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)}.Normalized();
+        const Vector3 origin = desc.Position + around * uniform(2.5f, 5.0f);
+        const Vector3 aim = desc.Position + Vector3{uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f), uniform(-1.5f, 1.5f)};
+        const Vector3 dir = (aim - origin).Normalized();
+        const float radius = uniform(0.05f, 0.8f), length = 8.0f;
+        if (world.CheckSphere(origin, radius)) continue;  // starting inside is another matter
+        SCOPED_TRACE(testing::Message() << "sweep " << i << " radius " << radius);
+        auto hit = world.SphereCast(origin, radius, dir, length);
+        if (hit) {
+            ++hits;
+            const Vector3 center = origin + dir * hit->Distance;
+            EXPECT_TRUE(world.CheckSphere(origin + dir * (hit->Distance + 2e-3f), radius));
+            EXPECT_FALSE(world.CheckSphere(origin + dir * (hit->Distance - 2e-3f), radius));
+            EXPECT_NEAR(Vector3::Distance(hit->Point, center), radius, 2e-3f);
+            EXPECT_GT(Vector3::Dot(hit->Normal, (center - hit->Point).Normalized()), 0.99f);
+            continue;
+        }
+        ++misses;
+        for (int k = 0; k <= 400; ++k)
+            ASSERT_FALSE(world.CheckSphere(origin + dir * (length * static_cast<float>(k) / 400.0f), radius - 0.01f))
+                << "missed a touch " << length * static_cast<float>(k) / 400.0f << " m along";
+    }
+    EXPECT_GT(hits, 50);
+    EXPECT_GT(misses, 20);
+}
+
+ColliderDesc Placed(ColliderDesc d, Vector3 at, Quaternion turn = Quaternion::Identity()) {
+    d.LocalPosition = at;
+    d.LocalRotation = turn;
+    return d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SphereCastShapes,
+    ::testing::Values(
+        SweepTarget{"TurnedBox", {ColliderDesc::Box({0.2f, 0, 0}, {1.6f, 0.8f, 1.2f})}, Quaternion::Euler(20, 35, 10)},
+        SweepTarget{"Ball", {ColliderDesc::Sphere({0, 0.3f, 0}, 0.7f)}, Quaternion::Identity()},
+        SweepTarget{"UprightCapsule", {ColliderDesc::Capsule({}, 0.4f, 1.8f)}, Quaternion::Identity()},
+        SweepTarget{"LyingCapsule", {ColliderDesc::Capsule({0, 0.1f, 0}, 0.3f, 2.0f, Axis::X)},
+                    Quaternion::Euler(0, 60, 15)},
+        SweepTarget{"CarOfTwoBoxes",
+                    {Placed(ColliderDesc::Box({}, {1.8f, 0.7f, 4.2f}), {0, -0.3f, 0}),
+                     Placed(ColliderDesc::Box({}, {1.6f, 0.6f, 2.0f}), {0, 0.35f, -0.3f}, Quaternion::Euler(0, 5, 0))},
+                    Quaternion::Euler(0, 30, 0)}),
+    [](const auto& p) { return std::string(p.param.Name); });
 
 }  // namespace

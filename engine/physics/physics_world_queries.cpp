@@ -7,6 +7,7 @@
 
 #include "engine/physics/physics_world_impl.h"
 #include "engine/physics/shape_distance.h"
+#include "engine/physics/shape_sweep.h"
 
 namespace engine {
 
@@ -197,6 +198,78 @@ struct BoxAwareRay : btBroadphaseRayCallback {
 
 namespace {
 
+// The broadphase walk of btCollisionWorld::convexSweepTest for a sphere, with boxes, spheres and
+// capsules (alone or as the few parts of a compound) swept in closed form; other shapes go to
+// Bullet's own sweep.
+struct ExactSphereSweep : btBroadphaseRayCallback {
+    // Compounds with more parts than this keep Bullet's sweep, which culls parts by their bounds.
+    static constexpr int kMaxParts = 8;
+
+    const btConvexShape& Cast;
+    btVector3 From, Dir;
+    float Length, Radius;
+    btTransform FromFrame, ToFrame;
+    btCollisionWorld::ConvexResultCallback& Result;
+
+    ExactSphereSweep(const btConvexShape& cast, const btVector3& from, const btVector3& unit, float length,
+                     float radius, btCollisionWorld::ConvexResultCallback& result)
+        : Cast(cast), From(from), Dir(unit), Length(length), Radius(radius),
+          FromFrame(btMatrix3x3::getIdentity(), from), ToFrame(btMatrix3x3::getIdentity(), from + unit * length),
+          Result(result) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = unit[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / unit[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = length;
+    }
+
+    void Test(const btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame, int part) {
+        SphereSweepHit h;
+        if (!SweepSphere(shape, frame.invXform(From), frame.getBasis().transpose() * Dir, Length, Radius, h)) return;
+        const float fraction = Length > 0.0f ? h.Distance / Length : 0.0f;
+        if (!(fraction < Result.m_closestHitFraction)) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = part;
+        btCollisionWorld::LocalConvexResult hit(object, part >= 0 ? &info : nullptr, frame.getBasis() * h.Normal,
+                                                frame * h.Point, fraction);
+        Result.addSingleResult(hit, true);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (Result.m_closestHitFraction == 0.0f) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!Result.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& frame = object->getWorldTransform();
+        if (HasExactSphereSweep(*shape)) {
+            Test(object, *shape, frame, -1);
+            return true;
+        }
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            bool exact = compound->getNumChildShapes() <= kMaxParts;
+            for (int i = 0; exact && i < compound->getNumChildShapes(); ++i)
+                exact = HasExactSphereSweep(*compound->getChildShape(i));
+            if (exact) {
+                for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                    Test(object, *compound->getChildShape(i), frame * compound->getChildTransform(i), i);
+                return true;
+            }
+        }
+        btCollisionWorld::objectQuerySingle(&Cast, FromFrame, ToFrame, object, shape, frame, Result, 0.0f);
+        return true;
+    }
+};
+
+void SweepSphere(const PhysicsWorld::Impl& w, const btVector3& from, const btVector3& unit, float length, float radius,
+                 btCollisionWorld::ConvexResultCallback& result) {
+    w.QuerySphere.setUnscaledRadius(radius);
+    ExactSphereSweep walk(w.QuerySphere, from, unit, length, radius, result);
+    const btVector3 reach(radius, radius, radius);
+    w.Broadphase->rayTest(from, from + unit * length, walk, -reach, reach);
+}
+
 RaycastHit MakeHit(const PhysicsWorld::Impl& w, const Hit& h, const btVector3& point, float distance) {
     const ColliderSlot& c = w.Colliders[h.Collider];
     RaycastHit out;
@@ -260,11 +333,9 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float 
     const Impl& w = *m_Impl;
     btVector3 unit;
     if (!(radius > 0.0f) || !PrepareCast(direction, maxDistance, unit)) return std::nullopt;
-    const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
+    const btVector3 from = ToBt(origin);
     SweepCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr, from, radius);
-    w.QuerySphere.setUnscaledRadius(radius);
-    w.World->convexSweepTest(&w.QuerySphere, btTransform(btQuaternion::getIdentity(), from),
-                             btTransform(btQuaternion::getIdentity(), to), collector);
+    SweepSphere(w, from, unit, maxDistance, radius, collector);
     if (collector.Best.Collider < 0) return std::nullopt;
     return MakeHit(w, collector.Best, collector.Best.Point, collector.Best.Fraction * maxDistance);
 }
@@ -275,12 +346,10 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
     std::vector<RaycastHit> out;
     btVector3 unit;
     if (!(radius > 0.0f) || !PrepareCast(direction, maxDistance, unit)) return out;
-    const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
+    const btVector3 from = ToBt(origin);
     std::vector<Hit> hits;
     SweepCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits, from, radius);
-    w.QuerySphere.setUnscaledRadius(radius);
-    w.World->convexSweepTest(&w.QuerySphere, btTransform(btQuaternion::getIdentity(), from),
-                             btTransform(btQuaternion::getIdentity(), to), collector);
+    SweepSphere(w, from, unit, maxDistance, radius, collector);
     Deduplicate(hits);
     out.reserve(hits.size());
     for (const Hit& h : hits) out.push_back(MakeHit(w, h, h.Point, h.Fraction * maxDistance));
