@@ -78,13 +78,21 @@ namespace {
 
 // The broadphase pairs bodies by their padded bounds, so most pairs it hands on (a walker over the
 // pavement it hovers above) are apart, and Bullet would run GJK on each every step to find so. The
-// bounds it keeps on each proxy are the exact ones, already widened by the contact threshold, so
-// bodies whose exact bounds are apart cannot touch: skip the narrowphase and drop what points the
-// pair kept, as Bullet's own refresh would.
+// bounds each proxy keeps hold its shape (statics that never moved have them unpadded), and Bullet
+// keeps contact points only up to the pair's breaking threshold apart: bounds further apart than that
+// cannot touch, so skip the narrowphase and drop what points the pair kept, as Bullet's refresh would.
 void ExactBoundsNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const btBroadphaseProxy& a = *pair.m_pProxy0;
     const btBroadphaseProxy& b = *pair.m_pProxy1;
-    if (TestAabbAgainstAabb2(a.m_aabbMin, a.m_aabbMax, b.m_aabbMin, b.m_aabbMax)) {
+    const btCollisionShape* shapeA = static_cast<const btCollisionObject*>(a.m_clientObject)->getCollisionShape();
+    const btCollisionShape* shapeB = static_cast<const btCollisionObject*>(b.m_clientObject)->getCollisionShape();
+    const btScalar reach =
+        dispatcher.getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD
+            ? btMin(shapeA->getContactBreakingThreshold(gContactBreakingThreshold),
+                    shapeB->getContactBreakingThreshold(gContactBreakingThreshold))
+            : gContactBreakingThreshold;
+    const btVector3 pad(reach, reach, reach);
+    if (TestAabbAgainstAabb2(a.m_aabbMin - pad, a.m_aabbMax + pad, b.m_aabbMin, b.m_aabbMax)) {
         btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
         return;
     }
