@@ -151,71 +151,14 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
 
 namespace {
 
-// The broadphase walk of btCollisionWorld::rayTest, with boxes answered exactly by a slab test:
-// Bullet casts a point against a box with GJK, which costs microseconds against the city's slabs.
-struct BoxAwareRay : btBroadphaseRayCallback {
-    btVector3 From, To;
-    btTransform FromFrame, ToFrame;
-    btCollisionWorld::RayResultCallback& Result;
+// A walk of the broadphase along a ray (widened by a shape's bounds for sweeps), as Bullet's rayTest
+// and convexSweepTest make it: it stops once a hit at the very start is found and hands each
+// candidate the result callback accepts to Visit.
+template <class Result>
+struct BroadphaseWalk : btBroadphaseRayCallback {
+    Result& Out;
 
-    BoxAwareRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
-        : From(from), To(to), FromFrame(btMatrix3x3::getIdentity(), from), ToFrame(btMatrix3x3::getIdentity(), to),
-          Result(result) {
-        const btVector3 dir = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
-        }
-        m_lambda_max = dir.dot(to - from);
-    }
-
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (Result.m_closestHitFraction == 0.0f) return false;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!Result.needsCollision(object->getBroadphaseHandle())) return true;
-        const btCollisionShape* shape = object->getCollisionShape();
-        const btTransform& frame = object->getWorldTransform();
-        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
-            btCollisionWorld::rayTestSingle(FromFrame, ToFrame, object, shape, frame, Result);
-            return true;
-        }
-        const btVector3 localFrom = frame.invXform(From), localTo = frame.invXform(To);
-        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-        // A ray that starts inside reports nothing, as Bullet's convex cast does.
-        if (btOutcode(localFrom, half) == 0) return true;
-        btScalar fraction = Result.m_closestHitFraction;
-        btVector3 normal;
-        if (!btRayAabb(localFrom, localTo, -half, half, fraction, normal) || !(fraction < Result.m_closestHitFraction))
-            return true;
-        // btRayAabb gives the entered face's normal pointing into the box.
-        btCollisionWorld::LocalRayResult hit(object, nullptr, frame.getBasis() * -normal, fraction);
-        Result.addSingleResult(hit, true);
-        return true;
-    }
-};
-
-}  // namespace
-
-namespace {
-
-// The broadphase walk of btCollisionWorld::convexSweepTest for a sphere, with boxes, spheres and
-// capsules (alone or as the few parts of a compound) swept in closed form; other shapes go to
-// Bullet's own sweep.
-struct ExactSphereSweep : btBroadphaseRayCallback {
-    // Compounds with more parts than this keep Bullet's sweep, which culls parts by their bounds.
-    static constexpr int kMaxParts = 8;
-
-    const btConvexShape& Cast;
-    btVector3 From, Dir;
-    float Length, Radius;
-    btTransform FromFrame, ToFrame;
-    btCollisionWorld::ConvexResultCallback& Result;
-
-    ExactSphereSweep(const btConvexShape& cast, const btVector3& from, const btVector3& unit, float length,
-                     float radius, btCollisionWorld::ConvexResultCallback& result)
-        : Cast(cast), From(from), Dir(unit), Length(length), Radius(radius),
-          FromFrame(btMatrix3x3::getIdentity(), from), ToFrame(btMatrix3x3::getIdentity(), from + unit * length),
-          Result(result) {
+    BroadphaseWalk(const btVector3& unit, float length, Result& out) : Out(out) {
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = unit[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / unit[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
@@ -223,42 +166,92 @@ struct ExactSphereSweep : btBroadphaseRayCallback {
         m_lambda_max = length;
     }
 
+    bool process(const btBroadphaseProxy* proxy) final {
+        if (Out.m_closestHitFraction == 0.0f) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (Out.needsCollision(object->getBroadphaseHandle()))
+            Visit(object, *object->getCollisionShape(), object->getWorldTransform());
+        return true;
+    }
+
+    virtual void Visit(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame) = 0;
+};
+
+// The walk of btCollisionWorld::rayTest, with boxes answered exactly by a slab test: Bullet casts a
+// point against a box with GJK, which costs microseconds against the city's slabs.
+struct BoxAwareRay : BroadphaseWalk<btCollisionWorld::RayResultCallback> {
+    btVector3 From, To;
+    btTransform FromFrame, ToFrame;
+
+    BoxAwareRay(const btVector3& from, const btVector3& unit, float length, btCollisionWorld::RayResultCallback& result)
+        : BroadphaseWalk(unit, length, result), From(from), To(from + unit * length),
+          FromFrame(btMatrix3x3::getIdentity(), From), ToFrame(btMatrix3x3::getIdentity(), To) {}
+
+    void Visit(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame) override {
+        if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            btCollisionWorld::rayTestSingle(FromFrame, ToFrame, object, &shape, frame, Out);
+            return;
+        }
+        const btVector3 localFrom = frame.invXform(From), localTo = frame.invXform(To);
+        const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+        // A ray that starts inside reports nothing, as Bullet's convex cast does.
+        if (btOutcode(localFrom, half) == 0) return;
+        btScalar fraction = Out.m_closestHitFraction;
+        btVector3 normal;
+        if (!btRayAabb(localFrom, localTo, -half, half, fraction, normal) || !(fraction < Out.m_closestHitFraction))
+            return;
+        // btRayAabb gives the entered face's normal pointing into the box.
+        btCollisionWorld::LocalRayResult hit(object, nullptr, frame.getBasis() * -normal, fraction);
+        Out.addSingleResult(hit, true);
+    }
+};
+
+// The walk of btCollisionWorld::convexSweepTest for a sphere, with boxes, spheres and capsules (alone
+// or as the few parts of a compound) swept in closed form; other shapes go to Bullet's own sweep.
+struct ExactSphereSweep : BroadphaseWalk<btCollisionWorld::ConvexResultCallback> {
+    // Compounds with more parts than this keep Bullet's sweep, which culls parts by their bounds.
+    static constexpr int kMaxParts = 8;
+
+    const btConvexShape& Cast;
+    btVector3 From, Dir;
+    float Length, Radius;
+    btTransform FromFrame, ToFrame;
+
+    ExactSphereSweep(const btConvexShape& cast, const btVector3& from, const btVector3& unit, float length,
+                     float radius, btCollisionWorld::ConvexResultCallback& result)
+        : BroadphaseWalk(unit, length, result), Cast(cast), From(from), Dir(unit), Length(length), Radius(radius),
+          FromFrame(btMatrix3x3::getIdentity(), from), ToFrame(btMatrix3x3::getIdentity(), from + unit * length) {}
+
     void Test(const btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame, int part) {
         SphereSweepHit h;
         if (!SweepSphere(shape, frame.invXform(From), frame.getBasis().transpose() * Dir, Length, Radius, h)) return;
         const float fraction = Length > 0.0f ? h.Distance / Length : 0.0f;
-        if (!(fraction < Result.m_closestHitFraction)) return;
+        if (!(fraction < Out.m_closestHitFraction)) return;
         btCollisionWorld::LocalShapeInfo info;
         info.m_shapePart = -1;
         info.m_triangleIndex = part;
         btCollisionWorld::LocalConvexResult hit(object, part >= 0 ? &info : nullptr, frame.getBasis() * h.Normal,
                                                 frame * h.Point, fraction);
-        Result.addSingleResult(hit, true);
+        Out.addSingleResult(hit, true);
     }
 
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (Result.m_closestHitFraction == 0.0f) return false;
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!Result.needsCollision(object->getBroadphaseHandle())) return true;
-        const btCollisionShape* shape = object->getCollisionShape();
-        const btTransform& frame = object->getWorldTransform();
-        if (HasExactSphereSweep(*shape)) {
-            Test(object, *shape, frame, -1);
-            return true;
+    void Visit(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame) override {
+        if (HasExactSphereSweep(shape)) {
+            Test(object, shape, frame, -1);
+            return;
         }
-        if (shape->isCompound()) {
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            bool exact = compound->getNumChildShapes() <= kMaxParts;
-            for (int i = 0; exact && i < compound->getNumChildShapes(); ++i)
-                exact = HasExactSphereSweep(*compound->getChildShape(i));
+        if (shape.isCompound()) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            bool exact = compound.getNumChildShapes() <= kMaxParts;
+            for (int i = 0; exact && i < compound.getNumChildShapes(); ++i)
+                exact = HasExactSphereSweep(*compound.getChildShape(i));
             if (exact) {
-                for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                    Test(object, *compound->getChildShape(i), frame * compound->getChildTransform(i), i);
-                return true;
+                for (int i = 0; i < compound.getNumChildShapes(); ++i)
+                    Test(object, *compound.getChildShape(i), frame * compound.getChildTransform(i), i);
+                return;
             }
         }
-        btCollisionWorld::objectQuerySingle(&Cast, FromFrame, ToFrame, object, shape, frame, Result, 0.0f);
-        return true;
+        btCollisionWorld::objectQuerySingle(&Cast, FromFrame, ToFrame, object, &shape, frame, Out, 0.0f);
     }
 };
 
@@ -298,7 +291,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     if (!PrepareCast(direction, maxDistance, unit)) return std::nullopt;
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr);
-    BoxAwareRay walk(from, to, collector);
+    BoxAwareRay walk(from, unit, maxDistance, collector);
     w.Broadphase->rayTest(from, to, walk);
     if (collector.Best.Collider < 0) return std::nullopt;
     const float f = collector.Best.Fraction;
@@ -314,7 +307,7 @@ void PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, f
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     std::vector<Hit> hits;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits);
-    BoxAwareRay walk(from, to, collector);
+    BoxAwareRay walk(from, unit, maxDistance, collector);
     w.Broadphase->rayTest(from, to, walk);
     Deduplicate(hits);
     out.reserve(hits.size());
