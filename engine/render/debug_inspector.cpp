@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-// Reference fields show the path of what they point at.
+// A field that points at another object shows that object's path in the scene.
 struct PathReferences final : SaveContext {
     Json Reference(const Object* target) const override { return target ? Json(target->Path()) : Json(nullptr); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The debug inspector (F1 in the window): the scene's object tree and, for the selected object,
-// its placement and every component's editor fields, read through each component's Describe
-// visitor, as content loading and cloning read them. Read-only.
+// its position, rotation and scale and the value of each field its components list in Describe
+// (the fields scene files set). It only shows; nothing is edited here.
 
 #include "engine/core/world.h"
 
