@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include "app/session.h"
+#include "engine/core/test_support/temp_dir.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_components.h"
 #include "game/combat/health_manager.h"
@@ -23,14 +24,6 @@ namespace {
 
 class LevelRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tether_level_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     tether::SessionSettings Settings(const std::string& subdir, const std::optional<std::string>& timeline = {}) {
         tether::SessionSettings s;
         s.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
@@ -74,7 +67,8 @@ protected:
         auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
         return t ? t->Value : "<none>";
     }
-    fs::path dir;
+    engine::test::TempDir temp;
+    const fs::path& dir = temp.Path();
 };
 
 nlohmann::json At(double t, nlohmann::json e) {

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "engine/core/test_support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,15 +32,9 @@ Result RunTether(const std::string& args) {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tether_cli_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string D() const { return dir.string(); }
-    fs::path dir;
+    engine::test::TempDir temp;
+    const fs::path& dir = temp.Path();
 };
 }  // namespace
 

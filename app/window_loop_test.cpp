@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "engine/core/test_support/temp_dir.h"
 #include "engine/render/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -46,15 +47,9 @@ std::size_t Colours(const engine::PixelImage& image) {
 
 class Pictures : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tether_pictures_" + std::to_string(::getpid()) + "_" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string D() const { return dir.string(); }
-    fs::path dir;
+    engine::test::TempDir temp;
+    const fs::path& dir = temp.Path();
 };
 
 // A copy of the content whose loading scene is a small street seen from a camera.

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "engine/animation/animator_controller_library.h"
+#include "engine/core/test_support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -187,18 +187,16 @@ TEST(AnimatorController, MissingFileNamesThePath) {
 }
 
 TEST(AnimatorControllerLibrary, LoadsEachControllerOnceByName) {
-    auto dir = std::filesystem::temp_directory_path() / ("tether_anim_lib_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    test::TempDir dir;
     std::ofstream(dir / "walker.json") << R"({"layers":[{"name":"L","states":[{"name":"Walk","loop":true}]}]})";
 
-    AnimatorControllerLibrary library(dir.string());
+    AnimatorControllerLibrary library(dir.Path().string());
     auto a = library.Get("walker");
     auto b = library.Get("walker.json");
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(a->Name(), "walker");
     EXPECT_EQ(library.LoadedCount(), 1u);
     EXPECT_THROW(library.Get("runner"), AnimatorLoadError);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/audio/audio_clip_library.h"
+#include "engine/core/test_support/temp_dir.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -45,7 +45,8 @@ TEST(AudioClip, WavRoundTripKeepsRateChannelsAndSamples) {
 }
 
 TEST(AudioClip, WritesAndLoadsAFile) {
-    auto path = std::filesystem::temp_directory_path() / ("tether_clip_" + std::to_string(::getpid()) + ".wav");
+    test::TempDir dir;
+    const auto path = dir / "clip.wav";
     std::vector<float> samples = {0.0f, 0.5f, -0.5f, 2.0f, -2.0f};  // out of range values clamp
     WriteWav16(path.string(), 8000, 1, samples);
     auto clip = AudioClip::LoadWav(path.string());
@@ -53,7 +54,6 @@ TEST(AudioClip, WritesAndLoadsAFile) {
     EXPECT_NEAR(clip->Samples()[1], 0.5f, 1e-4f);
     EXPECT_NEAR(clip->Samples()[3], 1.0f, 1e-4f);
     EXPECT_NEAR(clip->Samples()[4], -1.0f, 1e-4f);
-    std::filesystem::remove(path);
     EXPECT_THROW(WriteWav16("/nonexistent-dir/x.wav", 8000, 1, samples), AudioError);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/events.h"
 #include "engine/core/test_support/recorder.h"
+#include "engine/core/test_support/temp_dir.h"
 
 using namespace engine;
 using engine::testing::Recorder;
@@ -54,10 +55,6 @@ protected:
     void SetUp() override {
         ComponentRegistry::Instance().Register<Door>();
         ComponentRegistry::Instance().Register<Recorder>();
-        dir = std::filesystem::temp_directory_path() /
-              ("tether_content_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "scenes");
         std::filesystem::create_directories(dir / "templates");
         std::filesystem::create_directories(dir / "physics");
@@ -67,9 +64,9 @@ protected:
             "components": [{"type": "Door", "Speed": 2, "Target": "Lid"}],
             "children": [{"name": "Lid", "position": [0, 1, 0], "components": [{"type": "Recorder", "Id": "lid"}]}]})");
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     void Write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
-    std::filesystem::path dir;
+    test::TempDir temp;
+    const std::filesystem::path& dir = temp.Path();
 };
 
 const char* kGoodScene = R"({"objects": [

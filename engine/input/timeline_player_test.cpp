@@ -1,13 +1,13 @@
 #include "engine/input/timeline_player.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "engine/input/input_error.h"
+#include "engine/core/test_support/temp_dir.h"
 #include "engine/log/log.h"
 
 using namespace engine;
@@ -204,9 +204,9 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
 }
 
 TEST(InputTimeline, LoadsFromAFileAndNamesItInErrors) {
-    auto dir = std::filesystem::temp_directory_path();
-    auto good = dir / ("tether-timeline-" + std::to_string(::getpid()) + ".json");
-    auto bad = dir / ("tether-timeline-bad-" + std::to_string(::getpid()) + ".json");
+    test::TempDir dir;
+    const auto good = dir / "timeline.json";
+    const auto bad = dir / "timeline-bad.json";
     std::ofstream(good) << R"({"events": [{"at": 0.25, "type": "press", "button": "Punch"}]})";
     std::ofstream(bad) << R"({"events": [{"at": 0.25, "type": "press", "button": 3}]})";
     auto timeline = InputTimeline::Load(good.string());
@@ -221,6 +221,4 @@ TEST(InputTimeline, LoadsFromAFileAndNamesItInErrors) {
             << e.what();
     }
     EXPECT_THROW(InputTimeline::Load((dir / "no-such-timeline.json").string()), InputError);
-    std::filesystem::remove(good);
-    std::filesystem::remove(bad);
 }

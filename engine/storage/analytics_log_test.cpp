@@ -6,7 +6,7 @@
 
 #include "engine/storage/database.h"
 #include "engine/storage/prefs_store.h"
-#include "engine/storage/test_support/temp_dir.h"
+#include "engine/core/test_support/temp_dir.h"
 
 using namespace engine;
 using engine::test::TempDir;

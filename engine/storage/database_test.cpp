@@ -15,7 +15,7 @@
 #include "engine/log/log.h"
 #include "engine/storage/analytics_log.h"
 #include "engine/storage/prefs_store.h"
-#include "engine/storage/test_support/temp_dir.h"
+#include "engine/core/test_support/temp_dir.h"
 
 using namespace engine;
 using engine::test::TempDir;

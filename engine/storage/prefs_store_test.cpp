@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/storage/database.h"
-#include "engine/storage/test_support/temp_dir.h"
+#include "engine/core/test_support/temp_dir.h"
 
 using namespace engine;
 using engine::test::TempDir;

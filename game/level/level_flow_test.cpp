@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/test_support/temp_dir.h"
 #include "engine/log/log.h"
 #include "engine/storage/storage_system.h"
 #include "game/level/game_manager.h"
@@ -20,25 +21,15 @@
 using namespace engine;
 using namespace game;
 namespace fs = std::filesystem;
+using engine::test::TempDir;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("tether_level_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 /// A level scene built in code: manager, handler, panels, a hero and three enemies.
 struct Level {
     TempDir dir;
     World world;
-    StorageSystem& storage = world.AddSystem<StorageSystem>(dir.path);
+    StorageSystem& storage = world.AddSystem<StorageSystem>(dir.Path());
     GameManager* gm = nullptr;
     ObjectivesHandler* oh = nullptr;
     Object *success, *fail, *pause, *mission, *ingame, *hero, *camera;
@@ -132,7 +123,7 @@ TEST(SavedProgressRules, RewardUnlocksAndNextLevel) {
     for (const auto& c : cases) {
         TempDir dir;
         World world;
-        world.AddSystem<StorageSystem>(dir.path);
+        world.AddSystem<StorageSystem>(dir.Path());
         SavedProgress p(world);
         if (c.currentLevel) p.Set("CurrentLevel", c.currentLevel);
         if (c.unlocked) p.Set("Unlocked", c.unlocked);
@@ -148,7 +139,7 @@ TEST(SavedProgressRules, RewardUnlocksAndNextLevel) {
 
     TempDir dir;
     World world;
-    world.AddSystem<StorageSystem>(dir.path);
+    world.AddSystem<StorageSystem>(dir.Path());
     SavedProgress p(world);
     p.Set("CurrentLevel", 2);
     p.AdvanceLevel(5);

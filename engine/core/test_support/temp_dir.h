@@ -12,7 +12,7 @@ namespace engine::test {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tether-storage-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "tether-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
         m_Path = pattern;
     }
