@@ -58,6 +58,11 @@ struct NavBuildInput {
     /// Solid boxes (building footprints): nothing inside or under them is walkable; their top stays
     /// walkable when the soup holds a roof there.
     std::vector<NavBox> Obstacles;
+
+    /// Adds the quad a-b-c-d to the soup as two triangles.
+    void AddQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d);
+    /// Adds the four walls and the top of a box to the soup (nothing walks on its underside).
+    void AddBoxSurfaces(const NavBox& box);
 };
 
 // Recast's layer partitioning is left out: it merges regions across area borders, losing the areas,

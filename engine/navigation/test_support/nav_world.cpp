@@ -10,8 +10,8 @@ NavBuildInput YardInput(bool withWall) {
     input.Vertices = {{-g, 0, -g}, {-g, 0, g}, {g, 0, g}, {g, 0, -g}};
     input.Indices = {0, 1, 2, 0, 2, 3};
     if (withWall) {
-        AddBoxSurfaces(input, kWall);
-        AddBoxSurfaces(input, kLedge);
+        input.AddBoxSurfaces(kWall);
+        input.AddBoxSurfaces(kLedge);
         input.Obstacles = {kWall, kLedge};
     }
     return input;

@@ -1,34 +1,13 @@
 #include "engine/navigation/test_support/street_block.h"
 
-#include "engine/math/quaternion.h"
-
 namespace engine::test {
-
-namespace {
-void AddQuad(NavBuildInput& input, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
-    const int base = static_cast<int>(input.Vertices.size());
-    input.Vertices.insert(input.Vertices.end(), {a, b, c, d});
-    input.Indices.insert(input.Indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-}
-}  // namespace
-
-void AddBoxSurfaces(NavBuildInput& input, const NavBox& box) {
-    const Quaternion turn = Quaternion::Euler(0, box.Yaw, 0);
-    const Vector3 h = box.Size * 0.5f;
-    auto corner = [&](float sx, float sy, float sz) { return box.Center + turn * Vector3{sx * h.x, sy * h.y, sz * h.z}; };
-    AddQuad(input, corner(-1, 1, -1), corner(-1, 1, 1), corner(1, 1, 1), corner(1, 1, -1));
-    AddQuad(input, corner(-1, -1, -1), corner(1, -1, -1), corner(1, 1, -1), corner(-1, 1, -1));
-    AddQuad(input, corner(1, -1, -1), corner(1, -1, 1), corner(1, 1, 1), corner(1, 1, -1));
-    AddQuad(input, corner(1, -1, 1), corner(-1, -1, 1), corner(-1, 1, 1), corner(1, 1, 1));
-    AddQuad(input, corner(-1, -1, 1), corner(-1, -1, -1), corner(-1, 1, -1), corner(-1, 1, 1));
-}
 
 NavBuildInput StreetBlockInput() {
     NavBuildInput input;
     const float g = kGroundHalf;
-    AddQuad(input, {-g, 0, -g}, {-g, 0, g}, {g, 0, g}, {g, 0, -g});
-    AddBoxSurfaces(input, kBuilding);
-    AddBoxSurfaces(input, kPlatform);
+    input.AddQuad({-g, 0, -g}, {-g, 0, g}, {g, 0, g}, {g, 0, -g});
+    input.AddBoxSurfaces(kBuilding);
+    input.AddBoxSurfaces(kPlatform);
     input.Obstacles = {kBuilding, kPlatform};
     const float side = kRoadHalfWidth + kSidewalkWidth * 0.5f;
     input.Volumes = {

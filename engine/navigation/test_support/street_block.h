@@ -14,8 +14,6 @@ inline const NavBox kBuilding{{15, 5, 0}, {12, 10, 12}, 0};   // x 9..21, z -6..
 inline const NavBox kPlatform{{-20, 1.5f, 20}, {8, 3, 8}, 0};  // top at 3, out of climbing reach
 inline const NavBox kGrass{{-17, 0, 0}, {8, 1, 8}, 0};          // x -21..-13, z -4..4
 
-/// Adds the four walls and the top of a box to a triangle soup.
-void AddBoxSurfaces(NavBuildInput& input, const NavBox& box);
 /// The block's geometry and volumes.
 NavBuildInput StreetBlockInput();
 /// Settings for the block: small agents, fine cells, several tiles; areas "Ped", "Road", "Grass".
