@@ -255,11 +255,11 @@ bool PhysicsWorld::PollTriggerEvent(TriggerEvent& out) {
         out.Trigger = e.Trigger;
         out.TriggerUserData = t.Desc.UserData;
         out.TriggerBody = w.BodyHandleOf(t.Body);
-        out.TriggerBodyUserData = t.Body == kNoSlot ? nullptr : w.Bodies[t.Body].Desc.UserData;
+        out.TriggerBodyUserData = w.BodyUserDataOf(t.Body);
         out.Other = e.Other;
         out.OtherUserData = o.Desc.UserData;
         out.OtherBody = w.BodyHandleOf(o.Body);
-        out.OtherBodyUserData = o.Body == kNoSlot ? nullptr : w.Bodies[o.Body].Desc.UserData;
+        out.OtherBodyUserData = w.BodyUserDataOf(o.Body);
         return true;
     }
     w.TriggerQueue.clear();
@@ -281,11 +281,11 @@ bool PhysicsWorld::PollCollisionEvent(CollisionEvent& out) {
         out.ColliderA = e.A;
         out.ColliderUserDataA = a.Desc.UserData;
         out.BodyA = w.BodyHandleOf(a.Body);
-        out.BodyUserDataA = a.Body == kNoSlot ? nullptr : w.Bodies[a.Body].Desc.UserData;
+        out.BodyUserDataA = w.BodyUserDataOf(a.Body);
         out.ColliderB = e.B;
         out.ColliderUserDataB = b.Desc.UserData;
         out.BodyB = w.BodyHandleOf(b.Body);
-        out.BodyUserDataB = b.Body == kNoSlot ? nullptr : w.Bodies[b.Body].Desc.UserData;
+        out.BodyUserDataB = w.BodyUserDataOf(b.Body);
         out.Point = e.Point;
         out.Normal = e.Normal;
         out.VelocityA = e.VelocityA;

@@ -146,6 +146,8 @@ struct PhysicsWorld::Impl {
     const ColliderSlot& ColliderAt(ColliderHandle handle) const;
     JointSlot& JointAt(JointHandle handle);
     BodyHandle BodyHandleOf(uint32_t slot) const;
+    /// The body's user data; null for no body (kNoSlot).
+    void* BodyUserDataOf(uint32_t slot) const { return slot == kNoSlot ? nullptr : Bodies[slot].Desc.UserData; }
     ColliderHandle ColliderHandleOf(uint32_t slot) const;
     uint32_t BodySlotOf(BodyHandle handle) const;  // kNoSlot when null or stale
 

@@ -272,7 +272,7 @@ RaycastHit MakeHit(const PhysicsWorld::Impl& w, const Hit& h, const btVector3& p
     out.Collider = {static_cast<uint32_t>(h.Collider), c.Generation};
     out.ColliderUserData = c.Desc.UserData;
     out.Body = w.BodyHandleOf(c.Body);
-    out.BodyUserData = c.Body == kNoSlot ? nullptr : w.Bodies[c.Body].Desc.UserData;
+    out.BodyUserData = w.BodyUserDataOf(c.Body);
     out.Trigger = c.Desc.Trigger;
     return out;
 }
@@ -377,7 +377,7 @@ struct OverlapCollector : btBroadphaseAabbCallback {
         hit.Collider = {static_cast<uint32_t>(collider), c.Generation};
         hit.ColliderUserData = c.Desc.UserData;
         hit.Body = W.BodyHandleOf(c.Body);
-        hit.BodyUserData = c.Body == kNoSlot ? nullptr : W.Bodies[c.Body].Desc.UserData;
+        hit.BodyUserData = W.BodyUserDataOf(c.Body);
         hit.Trigger = c.Desc.Trigger;
         Out->push_back(hit);
     }
