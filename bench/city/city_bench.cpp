@@ -4,12 +4,11 @@
 // in which every pedestrian capsule is awake and walking (and the 60 car bodies move), plus a
 // DetourCrowd update with high-quality obstacle avoidance for every agent. Goal: ratio <= 1.0.
 //
-// Frames alternate between the two (and which goes first), so load on the machine hits both alike.
+// Which of the two goes first alternates frame by frame, so load on the machine hits both alike.
 // A summary with the ratio follows Google Benchmark's table.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "bench/naive/naive_city.h"
+#include "bench/naive/paired_frames.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/rigidbody.h"
@@ -29,16 +29,12 @@ using namespace engine;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kPedestrians = 300;
 constexpr int kVehicles = 60;
 constexpr float kFrame = 1.0f / 60.0f;
 // The population lives within the far clean-up distance of the player [m].
 constexpr float kPopulationRadius = 150.0f;
 constexpr int kWarmupFrames = 600;
-
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 kit::test::CityWorldOptions Options() {
     kit::test::CityWorldOptions o;
@@ -51,15 +47,10 @@ kit::test::CityWorldOptions Options() {
     return o;
 }
 
-struct Start {
-    Vector3 Position;
-    Vector3 Direction;
-};
-
 // Our city, populated and warmed up.
 struct OurCity {
     kit::test::CityWorld city{Options()};
-    std::vector<Start> pedestrians, vehicles;
+    std::vector<bench::NaiveStart> pedestrians, vehicles;
     std::mt19937 rng{11};
 
     float Uniform() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); }
@@ -89,7 +80,7 @@ struct OurCity {
             const kit::LaneSpot spot = lanes.At(lane, along);
             if (Vector3::Distance(spot.Point, hero) > kPopulationRadius) continue;
             bool clear = true;
-            for (const Start& v : vehicles) clear = clear && Vector3::Distance(v.Position, spot.Point) > 14.0f;
+            for (const bench::NaiveStart& v : vehicles) clear = clear && Vector3::Distance(v.Position, spot.Point) > 14.0f;
             for (int c = 0; c < lanes.CrossingCount(); ++c)
                 clear = clear && Vector3::Distance(lanes.CrossingCenter(c), spot.Point) > 12.0f;
             if (!clear) continue;
@@ -123,14 +114,13 @@ struct OurCity {
     }
 };
 
-// The same counts done the naive way with the libraries alone.
 // The naive raw-library workload for the same counts, on the same boxes and mesh.
 bench::NaiveCitySetup RawSetup(const OurCity& ours) {
     bench::NaiveCitySetup setup;
     setup.Boxes = ours.city.Layout.Boxes;
     setup.Mesh = ours.city.Navigation->Mesh();
-    for (const Start& st : ours.pedestrians) setup.Walkers.push_back({st.Position, st.Direction});
-    for (const Start& st : ours.vehicles) setup.Vehicles.push_back({st.Position, st.Direction});
+    setup.Walkers = ours.pedestrians;
+    setup.Vehicles = ours.vehicles;
     setup.Hero = ours.city.Hero->GetTransform().Position();
     setup.PopulationRadius = kPopulationRadius;
     setup.WalkerAcceleration = 4.0f;
@@ -138,47 +128,19 @@ bench::NaiveCitySetup RawSetup(const OurCity& ours) {
     return setup;
 }
 
-struct Figures {
-    double ours = 0, raw = 0, rawPhysics = 0, rawCrowd = 0;
-    long frames = 0;
-} g_Figures;
+bench::PairedFrames g_Figures;
 
 void CityFrame(benchmark::State& state) {
     static OurCity ours;
     static bench::NaiveCity raw(RawSetup(ours));
-    Figures f;
-    for (auto _ : state) {
-        const bool oursFirst = f.frames % 2 == 0;
-        Clock::duration a{}, b{}, c{};
-        if (oursFirst) {
-            auto t0 = Clock::now();
+    bench::PairedFrames f;
+    for (auto _ : state)
+        f.Run(raw, [&] {
+            const auto t0 = bench::PairedFrames::Clock::now();
             ours.Frame();
-            a = Clock::now() - t0;
-        }
-        auto t1 = Clock::now();
-        raw.Physics();
-        auto t2 = Clock::now();
-        raw.Crowd();
-        auto t3 = Clock::now();
-        b = t2 - t1;
-        c = t3 - t2;
-        if (!oursFirst) {
-            auto t0 = Clock::now();
-            ours.Frame();
-            a = Clock::now() - t0;
-        }
-        f.ours += Millis(a);
-        f.rawPhysics += Millis(b);
-        f.rawCrowd += Millis(c);
-        f.raw += Millis(b + c);
-        ++f.frames;
-    }
-    const double n = static_cast<double>(f.frames);
-    state.counters["ours_ms"] = f.ours / n;
-    state.counters["raw_ms"] = f.raw / n;
-    state.counters["raw_bullet_ms"] = f.rawPhysics / n;
-    state.counters["raw_crowd_ms"] = f.rawCrowd / n;
-    state.counters["ratio"] = f.ours / f.raw;
+            return bench::PairedFrames::Clock::now() - t0;
+        });
+    f.SetCounters(state);
     const kit::PopulationController& pc = *ours.city.Population;
     state.counters["pedestrians"] = pc.PedestrianCount();
     state.counters["vehicles"] = pc.VehicleCount();
@@ -196,12 +158,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("city/300_pedestrians_60_vehicles", CityFrame)->Unit(benchmark::kMillisecond)->Iterations(1200);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_Figures.frames > 0) {
-        const double n = static_cast<double>(g_Figures.frames);
-        std::printf("\nsummary\n  city frame, %d pedestrians and %d vehicles: ours %.3f ms  naive raw %.3f ms"
-                    " (Bullet step %.3f + dtCrowd %.3f)  ratio %.3f (goal <= 1.0)\n",
-                    kPedestrians, kVehicles, g_Figures.ours / n, g_Figures.raw / n, g_Figures.rawPhysics / n,
-                    g_Figures.rawCrowd / n, g_Figures.ours / g_Figures.raw);
+    if (g_Figures.Frames > 0) {
+        std::printf("\nsummary\n  city frame, %d pedestrians and %d vehicles: ", kPedestrians, kVehicles);
+        g_Figures.PrintFigures();
     }
     benchmark::Shutdown();
     return 0;

@@ -6,7 +6,7 @@
 // move, plus a DetourCrowd update with high-quality obstacle avoidance for every walker and fighter on
 // the same Detour mesh. Goal: ratio ours / naive <= 1.0.
 //
-// Frames alternate between the two (and which goes first), so load on the machine hits both alike.
+// Which of the two goes first alternates frame by frame, so load on the machine hits both alike.
 // A summary with the ratio, the live counts and the blows the hero took follows Google Benchmark's
 // table; the exit code is 1 when any component faulted. With --ours-only the naive workload is not
 // built or run, for profiling our frame alone.
@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +32,7 @@
 
 #include "app/session.h"
 #include "bench/naive/naive_city.h"
+#include "bench/naive/paired_frames.h"
 #include "engine/core/transform.h"
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/nav_mesh_agent.h"
@@ -51,8 +51,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kPedestrians = 300;
 constexpr int kVehicles = 60;
 constexpr int kFighters = 20;
@@ -67,18 +65,12 @@ constexpr int kMeasuredFrames = 1200;
 // Refilled every frame, far above what 20 fighters deal in one, yet fine enough for single blows to show.
 constexpr float kUnkillable = 1.0e6f;
 
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Start {
-    Vector3 Position;
-    Vector3 Direction;
-};
-
 // The level as the game runs it, with the city filled and the fight going on.
 struct OurGame {
     fs::path dataDir;
     std::unique_ptr<tether::Session> session;
-    std::vector<Start> pedestrians, vehicles, fighters;
+    std::vector<bench::NaiveStart> pedestrians, vehicles;
+    std::vector<Vector3> fighters;
     Vector3 heroStart;
     std::mt19937 rng{11};
 
@@ -204,12 +196,12 @@ struct OurGame {
             const Vector3 p = hit.position;
             if (Vector3::Distance(p, heroStart) > kFighterMaxRadius + 1.0f) continue;
             bool clear = true;
-            for (const Start& f : fighters) clear = clear && Vector3::Distance(f.Position, p) > 1.2f;
+            for (const Vector3& f : fighters) clear = clear && Vector3::Distance(f, p) > 1.2f;
             if (!clear) continue;
             Vector3 toHero = heroStart - p;
             toHero.y = 0;
             World().Instantiate(*tmpl, p, Quaternion::LookRotation(toHero));
-            fighters.push_back({p, toHero.Normalized()});
+            fighters.push_back(p);
         }
     }
 
@@ -253,7 +245,6 @@ struct OurGame {
     }
 };
 
-// The same counts done the naive way with the libraries alone.
 // The naive raw-library workload for the same counts, on the same boxes and mesh.
 bench::NaiveCitySetup RawSetup(OurGame& ours) {
     const kit::CityMap* map = kit::CityMap::Find(ours.World());
@@ -261,9 +252,9 @@ bench::NaiveCitySetup RawSetup(OurGame& ours) {
     bench::NaiveCitySetup setup;
     setup.Boxes = map->Layout.Boxes;
     setup.Mesh = NavigationSystem::Of(ours.World())->Mesh();
-    for (const Start& st : ours.pedestrians) setup.Walkers.push_back({st.Position, st.Direction});
-    for (const Start& st : ours.vehicles) setup.Vehicles.push_back({st.Position, st.Direction});
-    for (const Start& st : ours.fighters) setup.Fighters.push_back(st.Position);
+    setup.Walkers = ours.pedestrians;
+    setup.Vehicles = ours.vehicles;
+    setup.Fighters = ours.fighters;
     setup.Hero = ours.heroStart;
     setup.PopulationRadius = kPopulationRadius;
     setup.WalkerAcceleration = 8.0f;
@@ -272,8 +263,7 @@ bench::NaiveCitySetup RawSetup(OurGame& ours) {
 }
 
 struct Figures {
-    double ours = 0, raw = 0, rawPhysics = 0, rawCrowd = 0;
-    long frames = 0;
+    bench::PairedFrames frames;
     // Proof that the fight goes on: frames in which the hero was struck, and the damage he took.
     long struckFrames = 0;
     double damage = 0;
@@ -291,51 +281,29 @@ void GameFrame(benchmark::State& state) {
     OurGame& ours = *g_Ours;
     bench::NaiveCity* rawGame = g_Raw.get();
     Figures f;
+    // The hero's refill and the damage count are the benchmark's, not the game's: left out of the time.
+    auto runOurs = [&] {
+        ours.KeepHeroAlive();
+        const auto t0 = bench::PairedFrames::Clock::now();
+        ours.Frame();
+        const auto took = bench::PairedFrames::Clock::now() - t0;
+        const float damage = ours.DamageTaken();
+        f.struckFrames += damage > 0.0f;
+        f.damage += damage;
+        return took;
+    };
     for (auto _ : state) {
-        Clock::duration a{}, b{}, c{};
-        auto runOurs = [&] {
-            ours.KeepHeroAlive();
-            auto t0 = Clock::now();
-            ours.Frame();
-            a = Clock::now() - t0;
-            const float damage = ours.DamageTaken();
-            f.struckFrames += damage > 0.0f;
-            f.damage += damage;
-        };
-        if (g_OursOnly) {
-            runOurs();
-            f.ours += Millis(a);
-            ++f.frames;
-            continue;
-        }
-        const bool oursFirst = f.frames % 2 == 0;
-        if (oursFirst) runOurs();
-        bench::NaiveCity& raw = *rawGame;
-        auto t1 = Clock::now();
-        raw.Physics();
-        auto t2 = Clock::now();
-        raw.Crowd();
-        auto t3 = Clock::now();
-        b = t2 - t1;
-        c = t3 - t2;
-        if (!oursFirst) runOurs();
-        f.ours += Millis(a);
-        f.rawPhysics += Millis(b);
-        f.rawCrowd += Millis(c);
-        f.raw += Millis(b + c);
-        ++f.frames;
+        if (rawGame)
+            f.frames.Run(*rawGame, runOurs);
+        else
+            f.frames.RunOursOnly(runOurs);
     }
-    const double n = static_cast<double>(f.frames);
     f.counts = ours.Count();
     if (rawGame) {
         f.rawAgents = rawGame->Agents();
         f.rawBodies = rawGame->Bodies();
     }
-    state.counters["ours_ms"] = f.ours / n;
-    state.counters["raw_ms"] = f.raw / n;
-    state.counters["raw_bullet_ms"] = f.rawPhysics / n;
-    state.counters["raw_crowd_ms"] = f.rawCrowd / n;
-    state.counters["ratio"] = f.ours / f.raw;
+    f.frames.SetCounters(state);
     state.counters["pedestrians"] = f.counts.pedestrians;
     state.counters["vehicles"] = f.counts.vehicles;
     state.counters["fighters"] = f.counts.fighters;
@@ -366,24 +334,19 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kMeasuredFrames);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_Figures.frames > 0) {
+    if (g_Figures.frames.Frames > 0) {
         const Figures& g = g_Figures;
-        const double n = static_cast<double>(g.frames);
         const OurGame::Counts& c = g.counts;
-        std::printf("\nsummary (%ld frames of %.4f s after %d warm-up frames)\n", g.frames, kFrame, kWarmupFrames);
-        if (g.raw > 0)
-            std::printf("  city level frame: ours %.3f ms  naive raw %.3f ms (Bullet step %.3f + dtCrowd %.3f)"
-                        "  ratio %.3f (goal <= 1.0)\n",
-                        g.ours / n, g.raw / n, g.rawPhysics / n, g.rawCrowd / n, g.ours / g.raw);
-        else
-            std::printf("  city level frame: ours %.3f ms (naive workload skipped)\n", g.ours / n);
+        std::printf("\nsummary (%ld frames of %.4f s after %d warm-up frames)\n  city level frame: ", g.frames.Frames,
+                    kFrame, kWarmupFrames);
+        g.frames.PrintFigures();
         std::printf("  ours alive at the end: %d pedestrians, %d vehicles, %d fighters (%d chasing, %d within 3 m"
                     " of the hero), hero %s (moved %.1f m), %d far agents, componentFaults %d\n",
                     c.pedestrians, c.vehicles, c.fighters, c.chasing, c.closeIn, c.heroAlive ? "alive" : "DEAD",
                     c.heroMoved, c.farAgents, c.faults);
-        std::printf("  the fight: hero struck in %ld of %ld frames, %.0f points taken\n", g.struckFrames, g.frames,
-                    g.damage);
-        if (g.raw > 0) std::printf("  naive: %d crowd agents, %d Bullet bodies\n", g.rawAgents, g.rawBodies);
+        std::printf("  the fight: hero struck in %ld of %ld frames, %.0f points taken\n", g.struckFrames,
+                    g.frames.Frames, g.damage);
+        if (g.frames.Raw() > 0) std::printf("  naive: %d crowd agents, %d Bullet bodies\n", g.rawAgents, g.rawBodies);
     }
     benchmark::Shutdown();
     g_Raw.reset();
