@@ -97,7 +97,9 @@ void ExactBoundsNearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
         return;
     }
     if (!pair.m_algorithm) return;
-    btManifoldArray manifolds;
+    // Kept between calls: most steps visit hundreds of such pairs, and a fresh array allocates.
+    thread_local btManifoldArray manifolds;
+    manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
     for (int i = 0; i < manifolds.size(); ++i)
         if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
