@@ -183,31 +183,33 @@ void GroundLocomotion::PreventStandingInLowHeadroom() {
 void GroundLocomotion::UpdateAnimator(const Vector3& move) {
     engine::Animator* animator = m_Animator.Get();
     if (!animator) return;
+    // A controller that failed to load leaves no instance: the step cycle below still runs.
     engine::AnimatorInstance* instance = animator->Get();
-    if (!instance) return;
-    // Looked up once per controller, not by name every frame.
-    if (m_Params.Controller != instance->SharedController().get()) {
-        m_Params.Controller = instance->SharedController().get();
-        m_Params.Forward = instance->ParameterId("Forward");
-        m_Params.Turn = instance->ParameterId("Turn");
-        m_Params.Crouch = instance->ParameterId("Crouch");
-        m_Params.OnGround = instance->ParameterId("OnGround");
-        m_Params.Jump = instance->ParameterId("Jump");
-        m_Params.JumpLeg = instance->ParameterId("JumpLeg");
+    if (instance) {
+        // Looked up once per controller, not by name every frame.
+        if (m_Params.Controller != instance->SharedController().get()) {
+            m_Params.Controller = instance->SharedController().get();
+            m_Params.Forward = instance->ParameterId("Forward");
+            m_Params.Turn = instance->ParameterId("Turn");
+            m_Params.Crouch = instance->ParameterId("Crouch");
+            m_Params.OnGround = instance->ParameterId("OnGround");
+            m_Params.Jump = instance->ParameterId("Jump");
+            m_Params.JumpLeg = instance->ParameterId("JumpLeg");
+        }
+        const float dt = GetWorld().DeltaTime();
+        instance->SetFloat(m_Params.Forward, m_ForwardAmount, kAnimatorDampTime, dt);
+        instance->SetFloat(m_Params.Turn, m_TurnAmount, kAnimatorDampTime, dt);
+        instance->SetBool(m_Params.Crouch, m_Crouching);
+        instance->SetBool(m_Params.OnGround, m_IsGrounded);
+        engine::Rigidbody* body = m_Rigidbody.Get();
+        if (!m_IsGrounded && body) instance->SetFloat(m_Params.Jump, body->velocity().y);
     }
-    const float dt = GetWorld().DeltaTime();
-    instance->SetFloat(m_Params.Forward, m_ForwardAmount, kAnimatorDampTime, dt);
-    instance->SetFloat(m_Params.Turn, m_TurnAmount, kAnimatorDampTime, dt);
-    instance->SetBool(m_Params.Crouch, m_Crouching);
-    instance->SetBool(m_Params.OnGround, m_IsGrounded);
-    engine::Rigidbody* body = m_Rigidbody.Get();
-    if (!m_IsGrounded && body) instance->SetFloat(m_Params.Jump, body->velocity().y);
 
     // Which leg leads in the run cycle, so that a jump starts from the right foot.
     const float cycle = animator->GetCurrentAnimatorStateInfo(0).NormalizedTime + m_RunCycleLegOffset;
     const float phase = cycle - std::floor(cycle);
     const float jumpLeg = (phase < k_Half ? 1.0f : -1.0f) * m_ForwardAmount;
-    if (m_IsGrounded) instance->SetFloat(m_Params.JumpLeg, jumpLeg);
+    if (m_IsGrounded && instance) instance->SetFloat(m_Params.JumpLeg, jumpLeg);
 
     const float speed = move.Magnitude();
     if (!m_Crouching) ProgressStepCycle(speed);
