@@ -220,3 +220,35 @@ TEST_F(LevelRun, TheGangBeatsAHeroWhoDoesNotFightBack) {
     EXPECT_EQ(s.Storage().Analytics().Count("LevelFailed0"), 1);
     EXPECT_EQ(Pref(s, "TotalCoins"), -999) << "no reward";
 }
+
+// Hooks, registries, singletons and counters live in their world: two worlds stepped side by side
+// in one process play exactly as one alone (a process-wide list would mix their characters, and a
+// shared hook would send one world's hero death to the other's level).
+TEST_F(LevelRun, TwoWorldsSideBySidePlayAsEachAlone) {
+    Vector3 square = PositionOf("Checkpoints/Market Square");
+    nlohmann::json events = {
+        At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
+        At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}, {"yaw", 0}}),
+        At(3.5, {{"type", "axis"}, {"axis", "Vertical"}, {"value", 0.5}, {"until", 4.2}})};
+    Strikes(events, 4.0, 14.0);
+    const std::string timeline = WriteTimeline("side_by_side.json", events);
+    constexpr int kFrames = 60 * 14;
+    nlohmann::json alone;
+    {
+        tether::Session s(Settings("alone", timeline));
+        for (int i = 0; i < kFrames; ++i) s.Tick(1.0f / 60.0f);
+        alone = s.Report();
+    }
+    ASSERT_LT(alone["hero"].value("health", 500.0), 500.0) << "the fight did not happen: nothing to compare";
+
+    tether::Session a(Settings("a", timeline));
+    tether::Session b(Settings("b", timeline));
+    for (int i = 0; i < kFrames; ++i) {
+        a.Tick(1.0f / 60.0f);
+        b.Tick(1.0f / 60.0f);
+    }
+    EXPECT_EQ(a.Report().dump(1), alone.dump(1));
+    EXPECT_EQ(b.Report().dump(1), alone.dump(1));
+    EXPECT_EQ(a.World().ComponentFaults(), 0);
+    EXPECT_EQ(b.World().ComponentFaults(), 0);
+}

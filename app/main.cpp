@@ -87,7 +87,6 @@ int main(int argc, char** argv) {
             engine::ContentLoader loader(tether::FindContentDir(o.contentDir, argv[0]));
             // Everything content can name must be known, as in a real session.
             engine::World registry;
-            registry.MakeCurrent();
             tether::RegisterEngineComponents();
             game::Install(registry, loader);
             loader.Validate();

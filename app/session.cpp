@@ -83,7 +83,6 @@ void RegisterEngineComponents() {
 
 Session::Session(const SessionSettings& settings)
     : m_World(std::make_unique<engine::World>()), m_Content(settings.contentDir) {
-    m_World->MakeCurrent();
     m_Seed = settings.seed ? *settings.seed
                            : static_cast<unsigned long long>(
                                  std::chrono::steady_clock::now().time_since_epoch().count());
@@ -185,7 +184,7 @@ Session::Session(const SessionSettings& settings)
     m_World->LoadSceneImmediately(sceneIndex);
 }
 
-Session::~Session() { m_World->MakeCurrent(); }
+Session::~Session() = default;
 
 void Session::InstallTimeline(const std::string& file) {
     auto& player = m_Input->PlayTimeline(engine::InputTimeline::Load(file));
@@ -221,7 +220,6 @@ void Session::InstallTimeline(const std::string& file) {
 }
 
 void Session::Tick(float dt) {
-    m_World->MakeCurrent();
     float capped = std::min(dt, m_World->Time().maximumDeltaTime);
     m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped);
     m_World->Tick(dt);

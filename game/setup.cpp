@@ -27,8 +27,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCombatComponents();
     kit::RegisterMotorComponents();
     kit::RegisterCityComponents();
-    InstallHealth();
-    InstallMelee();
+    InstallHealth(world);
+    InstallMelee(world);
     InstallPedestrians();
     InstallFighters();
     kit::CharacterRegistry::Install(world);
@@ -42,11 +42,12 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<ObjectivesHandler>();
     r.Register<LevelIntro>();
 
-    kit::Hooks::HeroDied = [](engine::Object&) {
-        if (GameManager* gm = GameManager::instance.Get()) gm->OnFailAfter(3);
+    kit::Hooks& hooks = kit::Hooks::Of(world);
+    hooks.HeroDied = [](engine::Object& hero) {
+        if (GameManager* gm = GameManager::instance(hero.GetWorld()).Get()) gm->OnFailAfter(3);
     };
-    kit::Hooks::AIKilled = [](engine::Object&) {
-        if (ObjectivesHandler* h = ObjectivesHandler::instance.Get()) h->EnemyKilled();
+    hooks.AIKilled = [](engine::Object& character) {
+        if (ObjectivesHandler* h = ObjectivesHandler::instance(character.GetWorld()).Get()) h->EnemyKilled();
     };
 }
 

@@ -306,14 +306,7 @@ std::vector<Object*> ContentLoader::BuildScene(World& world, const SceneInfo& sc
 
 void ContentLoader::Validate() {
     auto scenes = LoadBuildList();
-    World* previous = World::CurrentOrNull();
     World scratch;
-    struct Restore {
-        World* w;
-        ~Restore() {
-            if (w) w->MakeCurrent();
-        }
-    } restore{previous};
     for (const auto& s : scenes) {
         auto roots = BuildScene(scratch, s);
         for (Object* r : roots) scratch.DestroyImmediate(r);

@@ -2,6 +2,7 @@
 // Objects: named, tagged, layered containers of components, arranged in a hierarchy.
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ public:
 
     Transform& GetTransform() const { return *m_Transform; }
     World& GetWorld() const { return *m_World; }
+    /// Unique within its world, in creation order (never reused).
+    std::uint64_t Id() const { return m_Id; }
     /// Slash-separated names from the root, e.g. "Canvas/Pause/Resume".
     std::string Path() const;
     /// Kept alive across scene loads.
@@ -140,6 +143,7 @@ private:
     }
 
     World* m_World;
+    std::uint64_t m_Id = 0;
     std::string m_Name;
     std::string m_Tag = "Untagged";
     int m_Layer = 0;

@@ -9,12 +9,11 @@
 namespace engine {
 
 namespace {
-World* g_Current = nullptr;
 constexpr int kUpdate = 0, kFixed = 1, kLate = 2;
 constexpr std::uint32_t kListMask[3] = {kCallsUpdate, kCallsFixedUpdate, kCallsLateUpdate};
 }  // namespace
 
-World::World() { g_Current = this; }
+World::World() = default;
 
 World::~World() {
     m_TearingDown = true;
@@ -24,17 +23,7 @@ World::~World() {
     m_Objects.clear();
     m_Systems.clear();
     m_SystemIndex.clear();
-    if (g_Current == this) g_Current = nullptr;
 }
-
-World& World::Current() {
-    assert(g_Current && "no world exists");
-    return *g_Current;
-}
-
-World* World::CurrentOrNull() { return g_Current; }
-
-void World::MakeCurrent() { g_Current = this; }
 
 void World::ReportComponentFault(const Component* component, std::string_view callback, const char* what) {
     ++m_ComponentFaults;
@@ -47,6 +36,7 @@ void World::ReportComponentFault(const Component* component, std::string_view ca
 
 Object* World::NewObject(std::string name, Transform* parent, bool constructing) {
     auto owned = std::unique_ptr<Object>(new Object(*this, std::move(name)));
+    owned->m_Id = ++m_LastObjectId;
     Object* o = owned.get();
     o->m_Constructing = constructing;
     o->m_WorldIndex = m_Objects.size();

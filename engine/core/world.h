@@ -21,6 +21,11 @@ namespace engine {
 class World;
 
 /// An engine service that takes part in the frame (physics, navigation, animation...).
+template <class T>
+struct InstanceSlot {
+    Handle<T> handle;
+};
+
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
@@ -64,11 +69,6 @@ public:
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-
-    /// The world game code is running in (the last one made or made current).
-    static World& Current();
-    static World* CurrentOrNull();
-    void MakeCurrent();
 
     // --- Clocks and randomness ---
     GameTime& Time() { return m_Time; }
@@ -159,6 +159,29 @@ public:
         return AddSystem<T>();
     }
 
+    // --- Per-world state ---
+    /// The slot of a per-world singleton: the handle a component sets when it becomes its world's
+    /// instance (a "static" instance of the game, one per world).
+    template <class T>
+    Handle<T>& Instance() {
+        return State<InstanceSlot<T>>().handle;
+    }
+    /// State of this world kept by a layer above the engine (a registry, a set of hooks): made on
+    /// first use, gone with the world, never called by the frame, so it is safe to make from any
+    /// callback. T must be default-constructible.
+    template <class T>
+    T& State() {
+        std::shared_ptr<void>& slot = m_States[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+    /// The state of this type, or nullptr when nothing made it yet.
+    template <class T>
+    T* FindState() const {
+        auto it = m_States.find(std::type_index(typeid(T)));
+        return it == m_States.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
     // --- Scenes ---
     void SetBuildList(std::vector<SceneInfo> scenes) { m_BuildList = std::move(scenes); }
     const std::vector<SceneInfo>& BuildList() const { return m_BuildList; }
@@ -239,6 +262,9 @@ private:
                       std::vector<std::pair<const Object*, Object*>>& objects,
                       std::vector<std::pair<const Component*, Component*>>& components);
 
+    // First, so that it outlives the objects and systems whose teardown may still read it.
+    std::unordered_map<std::type_index, std::shared_ptr<void>> m_States;
+    std::uint64_t m_LastObjectId = 0;
     GameTime m_Time;
     engine::Random m_Random;
     Scheduler m_Scheduler{m_Time};

@@ -23,11 +23,6 @@ Camera* Camera::Main(World& world) {
     return nullptr;
 }
 
-Camera* Camera::Main() {
-    World* world = World::CurrentOrNull();
-    return world ? Main(*world) : nullptr;
-}
-
 void Camera::SetFieldOfView(float degrees) { FieldOfView = std::clamp(degrees, 1.0f, 179.0f); }
 
 int Camera::PixelWidth() const {

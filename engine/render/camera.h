@@ -27,8 +27,6 @@ public:
 
     /// The first enabled main camera of the loaded scenes; nullptr when there is none.
     static Camera* Main(World& world);
-    /// Main(World::Current()).
-    static Camera* Main();
 
     /// Vertical field of view [deg]; the setter clamps to 1..179.
     float GetFieldOfView() const { return FieldOfView; }

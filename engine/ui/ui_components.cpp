@@ -79,27 +79,24 @@ void RegisterUiComponents() {
 }
 
 namespace {
-struct ShortcutUse {
-    const World* world = nullptr;
-    std::int64_t frame = 0;
+// The frame in which a shortcut last clicked a button, by input name, for one world.
+struct ShortcutUses {
+    std::map<std::string, std::int64_t, std::less<>> frames;
 };
-std::map<std::string, ShortcutUse, std::less<>>& ShortcutUses() {
-    static std::map<std::string, ShortcutUse, std::less<>> uses;
-    return uses;
-}
 }  // namespace
 
 bool ButtonShortcut::Consumed(const World& world, const std::string& inputButton) {
-    auto& uses = ShortcutUses();
-    auto it = uses.find(inputButton);
-    return it != uses.end() && it->second.world == &world && it->second.frame == world.Time().frameCount;
+    const ShortcutUses* uses = world.FindState<ShortcutUses>();
+    if (!uses) return false;
+    auto it = uses->frames.find(inputButton);
+    return it != uses->frames.end() && it->second == world.Time().frameCount;
 }
 
 void ButtonShortcut::Update() {
     auto* input = GetWorld().GetSystem<InputModule>();
     if (!input || !input->GetButtonDown(InputButton) || Consumed(GetWorld(), InputButton)) return;
     auto* button = GetObject()->GetComponent<Button>();
-    if (button && button->Click()) ShortcutUses()[InputButton] = {&GetWorld(), GetWorld().Time().frameCount};
+    if (button && button->Click()) GetWorld().State<ShortcutUses>().frames[InputButton] = GetWorld().Time().frameCount;
 }
 
 }  // namespace engine

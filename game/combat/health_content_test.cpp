@@ -34,7 +34,6 @@ class HealthContentTest : public testing::HealthTest {
 protected:
     void SetUp() override {
         HealthTest::SetUp();
-        world.MakeCurrent();
         world.Time().fixedDeltaTime = testing::kFrame;
         engine::RegisterPhysicsComponents();
         engine::RegisterRenderComponents();

@@ -104,13 +104,13 @@ TEST_F(HealthManagerTest, TheKitHealthWinsOverAFighterHealth) {
     EXPECT_FLOAT_EQ(kitHealth->Health(), 50.0f);
     EXPECT_FLOAT_EQ(health->health, 100.0f);
     // Asked directly, the game's hooks decline too.
-    EXPECT_FALSE(kit::Hooks::BulletHitFighter(*o));
-    EXPECT_FALSE(kit::Hooks::ProjectileHitFighter(*o, 25));
+    EXPECT_FALSE(kit::Hooks::Of(world).BulletHitFighter(*o));
+    EXPECT_FALSE(kit::Hooks::Of(world).ProjectileHitFighter(*o, 25));
     EXPECT_FLOAT_EQ(health->health, 100.0f);
     // Nothing to damage at all.
     Object* wall = world.CreateObject("Wall");
-    EXPECT_FALSE(kit::Hooks::BulletHitFighter(*wall));
-    EXPECT_FALSE(kit::Hooks::ProjectileHitFighter(*wall, 25));
+    EXPECT_FALSE(kit::Hooks::Of(world).BulletHitFighter(*wall));
+    EXPECT_FALSE(kit::Hooks::Of(world).ProjectileHitFighter(*wall, 25));
 }
 
 TEST_F(HealthManagerTest, AFireBallMakesTheFighterFollowBeforeItHurts) {

@@ -22,7 +22,7 @@ HealthManager* FighterHealth(engine::Object& struck) {
 
 }  // namespace
 
-void InstallHealth() {
+void InstallHealth(engine::World& world) {
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<HealthManager>();
     r.Register<CharacterHealthBarUI>();
@@ -30,19 +30,20 @@ void InstallHealth() {
     r.Register<Its_Hit>();
     r.Register<DespawnWhenFar>();
 
-    kit::Hooks::BulletHitFighter = [](engine::Object& struck) {
+    kit::Hooks& hooks = kit::Hooks::Of(world);
+    hooks.BulletHitFighter = [](engine::Object& struck) {
         HealthManager* health = FighterHealth(struck);
         if (!health) return false;
         health->OnHit();
         return true;
     };
-    kit::Hooks::ProjectileHitFighter = [](engine::Object& struck, int damage) {
+    hooks.ProjectileHitFighter = [](engine::Object& struck, int damage) {
         HealthManager* health = FighterHealth(struck);
         if (!health) return false;
         health->OnHit(HitPacket(damage));
         return true;
     };
-    kit::Hooks::BulletHitPart = [](engine::Object& struck, float damage) {
+    hooks.BulletHitPart = [](engine::Object& struck, float damage) {
         auto* part = struck.GetComponent<Its_Hit>();
         if (!part) return false;
         part->OnHit(damage);

@@ -173,7 +173,7 @@ TEST_F(DestructibleTest, BulletsAndProjectilesOnThePartsReachTheHealth) {
 
     // Something without a part declines.
     Object* wall = world.CreateObject("Wall");
-    EXPECT_FALSE(kit::Hooks::BulletHitPart(*wall, 10));
+    EXPECT_FALSE(kit::Hooks::Of(world).BulletHitPart(*wall, 10));
 }
 
 TEST_F(DestructibleTest, APartWithoutItsHealthIsASetupError) {

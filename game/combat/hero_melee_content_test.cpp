@@ -42,7 +42,6 @@ Object* Thug(World& world, int layer, Vector3 at) {
 class HeroContentTest : public ::testing::Test {
 protected:
     HeroContentTest() : loader(kContent) {
-        world.MakeCurrent();
         world.Time().fixedDeltaTime = 1 / 60.f;
         input = &world.AddSystem<InputModule>(InputBindings::Load(kContent + "/input/bindings.json"));
         world.AddSystem<PhysicsSystem>(LoadLayerTable(kContent + "/physics/layers.json"));
@@ -56,7 +55,7 @@ protected:
         RegisterNavigationComponents();
         loader.LoadBuildList();
         game::Install(world, loader);
-        InstallMelee();
+        InstallMelee(world);
 
         Object* ground = world.CreateObject("Ground");
         ground->SetLayer(loader.LayerIndex("Ground"));
@@ -65,17 +64,7 @@ protected:
         hero = world.Instantiate(*loader.Template(world, "hero"), Vector3{0, 0, 0}, Quaternion::Identity());
         mech = hero->GetComponent<PlayerFightingMech>();
     }
-    void TearDown() override {
-        EXPECT_EQ(world.ComponentFaults(), 0);
-        // The game's start-up installed every hook; none may outlive this world.
-        kit::Hooks::MeleeStep = nullptr;
-        kit::Hooks::HeroDied = nullptr;
-        kit::Hooks::AIKilled = nullptr;
-        kit::Hooks::ShotFired = nullptr;
-        kit::Hooks::BulletHitFighter = nullptr;
-        kit::Hooks::BulletHitPart = nullptr;
-        kit::Hooks::ProjectileHitFighter = nullptr;
-    }
+    void TearDown() override { EXPECT_EQ(world.ComponentFaults(), 0); }
     void Frame(const char* press = nullptr) {
         input->BeginFrame(1 / 60.f, 0);
         if (press) input->Input().TapButton(input->TouchSource(), press);

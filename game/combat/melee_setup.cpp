@@ -43,13 +43,13 @@ void FaceNearestFoe(engine::Object& hero) {
     self.SetRotation(engine::Quaternion::LookRotation(d.Normalized()));
 }
 
-void InstallMelee() {
+void InstallMelee(engine::World& world) {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<PlayerFightingMech>();
     registry.Register<HitCap>();
     registry.Register<ReactionController>();
 
-    kit::Hooks::MeleeStep = [](engine::Object& hero) {
+    kit::Hooks::Of(world).MeleeStep = [](engine::Object& hero) {
         PlayerFightingMech* melee = hero.GetComponent<PlayerFightingMech>();
         if (!melee) return;
         const bool strike = melee->GetInputHit();

@@ -4,11 +4,12 @@
 
 namespace engine {
 class Object;
-}
+class World;
+}  // namespace engine
 
 namespace game {
 
-void InstallMelee();
+void InstallMelee(engine::World& world);
 
 /// Turns the hero to the nearest living foe within 2.5 m (a strike's facing); no foe, no turn.
 void FaceNearestFoe(engine::Object& hero);

@@ -247,7 +247,7 @@ class HeroInputTest : public FightingMechTest {
 protected:
     HeroInputTest() {
         input = &world.AddSystem<InputModule>(InputBindings{});
-        InstallMelee();
+        InstallMelee(world);
         fighter->AddComponent<kit::PlayerController>();
     }
     void Frame(bool punch, bool kick) {

@@ -106,7 +106,7 @@ void ReactionController::OnDeath() {
     if (AICharacterControl_NonPedFighter* ai = self->GetComponent<AICharacterControl_NonPedFighter>()) {
         world.Destroy(ai);
         if (!IsPolice)
-            if (ObjectivesHandler* objectives = ObjectivesHandler::instance.Get()) objectives->EnemyKilled();
+            if (ObjectivesHandler* objectives = ObjectivesHandler::instance(GetWorld()).Get()) objectives->EnemyKilled();
     }
     if (engine::NavMeshAgent* agent = self->GetComponent<engine::NavMeshAgent>()) world.Destroy(agent);
     world.Destroy(this);

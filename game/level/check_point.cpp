@@ -9,7 +9,7 @@ namespace game {
 void CheckPoint::OnTriggerEnter(engine::Collider& other) {
     // Only the collider's own object counts: the hero's capsule sits on his root object.
     if (!other.GetObject()->GetComponent<kit::PlayerController>()) return;
-    if (ObjectivesHandler* handler = ObjectivesHandler::instance.Get()) handler->Progressed();
+    if (ObjectivesHandler* handler = ObjectivesHandler::instance(GetWorld()).Get()) handler->Progressed();
     if (DisableOnApproach) GetObject()->SetActive(false);
 }
 

@@ -59,22 +59,22 @@ void GameManager::Awake() {
             camera->GetTransform().SetRotation(spawn->Rotation());
         }
     }
-    kit::CharacterRegistry::SearchDone = false;
+    kit::CharacterRegistry::SetSearchDone(GetWorld(), false);
 }
 
 void GameManager::Start() {
-    instance = this;
+    instance(GetWorld()) = this;
     Invoke("MissionStatment", 1.5f);
 }
 
 void GameManager::MissionStatment() {
-    if (ObjectivesHandler* h = ObjectivesHandler::instance.Get()) h->InitMission(SavedProgress(GetWorld()).CurrentLevel());
+    if (ObjectivesHandler* h = ObjectivesHandler::instance(GetWorld()).Get()) h->InitMission(SavedProgress(GetWorld()).CurrentLevel());
 }
 
 void GameManager::ShowMissionStatment() {
     GetWorld().SetTimeScale(0.0f);
     if (engine::Text* t = Statment.Get()) {
-        ObjectivesHandler* h = ObjectivesHandler::instance.Get();
+        ObjectivesHandler* h = ObjectivesHandler::instance(GetWorld()).Get();
         int level = SavedProgress(GetWorld()).CurrentLevel();
         t->Value = h ? h->GetMissionStatment(level) : std::string("Kill them all.");
     }
@@ -83,7 +83,7 @@ void GameManager::ShowMissionStatment() {
 
 void GameManager::StartGamePlay() {
     if (engine::Object* p = Missionpanel.Get()) p->SetActive(false);
-    if (ObjectivesHandler* h = ObjectivesHandler::instance.Get()) h->InitObjective(0);
+    if (ObjectivesHandler* h = ObjectivesHandler::instance(GetWorld()).Get()) h->InitObjective(0);
     ShowInGameUI();
     GetWorld().SetTimeScale(1.0f);
 }
@@ -154,7 +154,7 @@ void GameManager::OnRestart() {
 
 void GameManager::OnNext() {
     GetWorld().SetTimeScale(1.0f);
-    ObjectivesHandler* h = ObjectivesHandler::instance.Get();
+    ObjectivesHandler* h = ObjectivesHandler::instance(GetWorld()).Get();
     int missions = h ? static_cast<int>(h->AllMissions.size()) : 0;
     SavedProgress(GetWorld()).AdvanceLevel(missions);
     GetWorld().LoadScene(GetWorld().ActiveSceneBuildIndex() + (OneSceneGame ? 0 : 1));

@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/ui/ui_components.h"
 
 namespace game {
@@ -14,7 +15,7 @@ class GameManager : public engine::Component {
     TETHER_COMPONENT(GameManager)
 public:
     /// The level's manager, set when it starts.
-    static inline engine::Handle<GameManager> instance;
+    static engine::Handle<GameManager>& instance(engine::World& world) { return world.Instance<GameManager>(); }
 
     engine::Handle<engine::Object> Sucesspanel;
     engine::Handle<engine::Object> Failedpanel;

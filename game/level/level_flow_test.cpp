@@ -158,7 +158,7 @@ TEST(SavedProgressRules, RewardUnlocksAndNextLevel) {
 
 TEST(LevelRun, StatementThenPlayThenSuccessWithRewardAndPanels) {
     Level l;
-    EXPECT_FALSE(kit::CharacterRegistry::SearchDone);
+    EXPECT_FALSE(kit::CharacterRegistry::SearchDone(l.world));
     EXPECT_EQ(l.hero->GetTransform().Position(), Vector3(5, 0, 7));
     EXPECT_NEAR(l.camera->GetTransform().EulerAngles().y, 90, 1e-3);
     l.Seconds(1.4f);
@@ -223,8 +223,9 @@ TEST(LevelRun, SuccessAndDeathWithinThreeSecondsInBothOrders) {
         l.oh->Progressed();
         l.oh->Progressed();  // both objectives done
         l.Seconds(1.0f);
-        kit::Hooks::HeroDied = [](Object&) { GameManager::instance->OnFailAfter(3); };
-        kit::Hooks::HeroDied(*l.hero);
+        auto& died = kit::Hooks::Of(l.world).HeroDied;
+        died = [](Object& hero) { GameManager::instance(hero.GetWorld())->OnFailAfter(3); };
+        died(*l.hero);
         l.Seconds(2.1f);
         EXPECT_TRUE(l.success->ActiveSelf());
         EXPECT_EQ(l.world.TimeScale(), 0.0f);
@@ -254,7 +255,6 @@ TEST(LevelRun, SuccessAndDeathWithinThreeSecondsInBothOrders) {
         l.gm->OnMainMenu();
         EXPECT_EQ(l.world.TimeScale(), 1.0f);
     }
-    kit::Hooks::HeroDied = nullptr;
 }
 
 TEST(LevelRun, OutOfRangeLevelStartsNothing) {

@@ -6,7 +6,7 @@
 
 namespace game {
 
-void ObjectivesHandler::Awake() { instance = this; }
+void ObjectivesHandler::Awake() { instance(GetWorld()) = this; }
 
 void ObjectivesHandler::DescribeMethods(engine::MethodTable& t) {
     t.Add("InitMission", &ObjectivesHandler::InitMission);
@@ -30,7 +30,7 @@ void ObjectivesHandler::InitIntro(int index) {
         intro->GetObject()->SetActive(true);
         return;
     }
-    if (GameManager* gm = GameManager::instance.Get()) gm->ShowMissionStatment();
+    if (GameManager* gm = GameManager::instance(GetWorld()).Get()) gm->ShowMissionStatment();
 }
 
 void ObjectivesHandler::InitObjective(int index) {
@@ -72,7 +72,7 @@ void ObjectivesHandler::Progressed() {
         ending->GetObject()->SetActive(true);
         return;
     }
-    if (GameManager* gm = GameManager::instance.Get()) gm->OnSucessAfter(3);
+    if (GameManager* gm = GameManager::instance(GetWorld()).Get()) gm->OnSucessAfter(3);
 }
 
 std::string ObjectivesHandler::GetMissionStatment(int index) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "game/level/level_types.h"
 
 namespace game {
@@ -13,7 +14,9 @@ class ObjectivesHandler : public engine::Component {
     TETHER_COMPONENT(ObjectivesHandler)
 public:
     /// The scene's handler, set when it is created.
-    static inline engine::Handle<ObjectivesHandler> instance;
+    static engine::Handle<ObjectivesHandler>& instance(engine::World& world) {
+        return world.Instance<ObjectivesHandler>();
+    }
 
     std::vector<Mission> AllMissions;
 

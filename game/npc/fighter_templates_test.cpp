@@ -45,8 +45,6 @@ void RegisterEverything() {
         kit::RegisterCombatComponents();
         kit::RegisterMotorComponents();
         kit::RegisterCityComponents();
-        InstallMelee();
-        InstallHealth();
         InstallFighters();
         return true;
     }();
@@ -57,6 +55,8 @@ struct TemplateYard : FighterScene {
     engine::ContentLoader Content{test::ContentDir()};
     TemplateYard() {
         RegisterEverything();
+        InstallMelee(World);
+        InstallHealth(World);
         Content.LoadBuildList();
     }
     Object* Spawn(const std::string& name, const Vector3& at) {

@@ -43,8 +43,8 @@ void GroundLocomotion::Start() {
     m_Animator = GetComponent<engine::Animator>();
     m_Rigidbody = GetComponent<engine::Rigidbody>();
     m_Agent = GetObject()->GetComponentInChildren<engine::NavMeshAgent>();
-    static std::uint32_t staggers = 0;
-    m_GroundStagger = staggers++;
+    // Spreads the far walkers' ground checks over the frames; the same body always gets the same slot.
+    m_GroundStagger = static_cast<std::uint32_t>(GetObject()->Id());
     m_Capsule = GetComponent<engine::CapsuleCollider>();
     if (engine::CapsuleCollider* capsule = m_Capsule.Get()) {
         m_CapsuleHeight = capsule->Height;

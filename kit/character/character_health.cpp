@@ -35,7 +35,7 @@ void CharacterHealth::Deal(const HitRecord& hit) {
     m_Dead = true;
     engine::Object* object = GetObject();
     object->SendMessage("OnDead");
-    if (IsAI && Hooks::AIKilled) Hooks::AIKilled(*object);
+    if (auto& killed = Hooks::Of(GetWorld()).AIKilled; IsAI && killed) killed(*object);
     if (auto* motor = object->GetComponent<CharacterMotor>()) motor->Die();
 }
 

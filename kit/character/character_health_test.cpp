@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(CharacterHealthTest, LethalStepSendsOnDeadThenKillHookOnce) {
-    Hooks::AIKilled = [&](engine::Object& o) { journal.push_back("AIKilled:" + o.Name()); };
+    Hooks::Of(world).AIKilled = [&](engine::Object& o) { journal.push_back("AIKilled:" + o.Name()); };
     engine::Object* soldier = MakeCharacter(true, 25);
     auto* health = soldier->GetComponent<CharacterHealth>();
 
@@ -55,7 +55,7 @@ TEST_F(CharacterHealthTest, LethalStepSendsOnDeadThenKillHookOnce) {
 
 TEST_F(CharacterHealthTest, ExactlyZeroIsLethalAndNonAIHasNoKillHook) {
     int kills = 0;
-    Hooks::AIKilled = [&](engine::Object&) { ++kills; };
+    Hooks::Of(world).AIKilled = [&](engine::Object&) { ++kills; };
     engine::Object* pedestrian = MakeCharacter(false, 30);
     pedestrian->GetComponent<CharacterHealth>()->Deal(Hit(30));
     EXPECT_EQ(journal, (std::vector<std::string>{"OnDead"}));
@@ -67,7 +67,7 @@ TEST_F(CharacterHealthTest, ReceiverDealingMoreDamageStartsNoSecondDeath) {
     engine::Object* soldier = MakeCharacter(true, 10);
     auto* health = soldier->GetComponent<CharacterHealth>();
     // The kill hook hits the body again (an explosion chain, say).
-    Hooks::AIKilled = [&](engine::Object&) {
+    Hooks::Of(world).AIKilled = [&](engine::Object&) {
         ++kills;
         health->Deal(Hit(100));
     };
@@ -102,7 +102,7 @@ TEST_F(CharacterHealthTest, KillAndOnHitByNameAndNothingFromAStartAtZero) {
 TEST_F(CharacterHealthTest, MotorDiesLastAndTheHeroDeathFollows) {
     engine::Object* soldier = MakeCharacter(true, 10);
     auto* soldierMotor = soldier->AddComponent<CharacterMotor>();
-    Hooks::AIKilled = [&](engine::Object&) {
+    Hooks::Of(world).AIKilled = [&](engine::Object&) {
         journal.push_back(soldierMotor->IsAlive() ? "AIKilled:motor alive" : "AIKilled:motor dead");
     };
     soldier->GetComponent<CharacterHealth>()->Deal(Hit(10));
@@ -113,7 +113,7 @@ TEST_F(CharacterHealthTest, MotorDiesLastAndTheHeroDeathFollows) {
     engine::Object* hero = MakeCharacter(false, 10);
     hero->AddComponent<CharacterMotor>();
     hero->AddComponent<PlayerController>();
-    Hooks::HeroDied = [&](engine::Object& o) { journal.push_back(o.Name() == "Soldier" ? "HeroDied" : "?"); };
+    Hooks::Of(world).HeroDied = [&](engine::Object& o) { journal.push_back(o.Name() == "Soldier" ? "HeroDied" : "?"); };
     hero->GetComponent<CharacterHealth>()->Deal(Hit(30));
     EXPECT_EQ(journal, (std::vector<std::string>{"OnDead", "HeroDied"}));
     EXPECT_FALSE(hero->GetComponent<CharacterMotor>()->IsAlive());

@@ -30,10 +30,10 @@ std::vector<engine::RayHit> SphereCastAll(engine::World& world, const engine::Ve
     return physics->SphereCastAll(origin, radius, direction, distance, mask, triggers);
 }
 
-std::vector<CharacterMotor*>& Registered() {
-    static std::vector<CharacterMotor*> motors;
-    return motors;
-}
+// The enabled motors of one world.
+struct MotorList {
+    std::vector<CharacterMotor*> motors;
+};
 
 Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
@@ -81,10 +81,8 @@ void CharacterMotor::DescribeMethods(engine::MethodTable& t) {
 }
 
 std::vector<CharacterMotor*> CharacterMotor::AllIn(const engine::World& world) {
-    std::vector<CharacterMotor*> out;
-    for (CharacterMotor* m : Registered())
-        if (&m->GetWorld() == &world) out.push_back(m);
-    return out;
+    const MotorList* list = world.FindState<MotorList>();
+    return list ? list->motors : std::vector<CharacterMotor*>{};
 }
 
 void CharacterMotor::Awake() {
@@ -115,13 +113,13 @@ void CharacterMotor::Start() {
 }
 
 void CharacterMotor::OnEnable() {
-    Registered().push_back(this);
+    GetWorld().State<MotorList>().motors.push_back(this);
     m_In = {};
     CharacterRegistry::NotifyChanged(GetWorld());
 }
 
 void CharacterMotor::OnDisable() {
-    std::erase(Registered(), this);
+    std::erase(GetWorld().State<MotorList>().motors, this);
     m_Aiming = false;
     StopHorizontally();
     CharacterRegistry::NotifyChanged(GetWorld());
@@ -186,7 +184,7 @@ void CharacterMotor::Die() {
     m_Crouching = false;
     StopHorizontally();
     Trigger("Die");
-    if (GetComponent<PlayerController>() && Hooks::HeroDied) Hooks::HeroDied(*GetObject());
+    if (auto& died = Hooks::Of(GetWorld()).HeroDied; died && GetComponent<PlayerController>()) died(*GetObject());
 }
 
 void CharacterMotor::Revive() { m_Alive = true; }

@@ -76,7 +76,6 @@ public:
 };
 
 TEST(CharacterMotorScene, WalksToATallCoverPeeksFromItsCornerAndShootsTheOtherCharacterDead) {
-    testing::ClearKitHooks();
     engine::World world;
     world.AddSystem<engine::PhysicsSystem>();
     world.AddSystem<engine::AnimationSystem>(std::string(TETHER_SOURCE_DIR) + "/content/animators");

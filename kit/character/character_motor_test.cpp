@@ -170,7 +170,7 @@ TEST_F(MotorTest, ReloadStartIsAnnouncedOnceWhenAReloadBegins) {
 
 TEST_F(MotorTest, OnlyTheHerosDeathIsReportedAndOnlyOnce) {
     std::vector<std::string> deaths;
-    Hooks::HeroDied = [&](engine::Object& o) { deaths.push_back(o.Name()); };
+    Hooks::Of(world).HeroDied = [&](engine::Object& o) { deaths.push_back(o.Name()); };
     CharacterMotor* hero = MakeCharacter("Hero", {0, 0, 0}, 1);
     hero->GetObject()->AddComponent<PlayerController>();
     CharacterMotor* enemy = MakeCharacter("Enemy", {3, 0, 0}, 1);

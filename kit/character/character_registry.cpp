@@ -3,6 +3,7 @@
 #include "kit/character/character_health.h"
 #include "kit/character/character_motor.h"
 #include "kit/character/character_side.h"
+#include "kit/character/kit_hooks.h"
 
 namespace kit {
 namespace {
@@ -20,6 +21,7 @@ public:
     std::vector<CharacterRecord> records;
     std::vector<Entry> entries;  // parallel to records: what the raw pointers are re-read from
     bool dirty = true;
+    bool searchDone = false;
     std::int64_t lastScan = -1;
     std::int64_t lastPrune = -1;
 
@@ -33,6 +35,7 @@ public:
     void Scan(engine::World& world) {
         records.clear();
         entries.clear();
+        const auto& findAI = Hooks::Of(world).FindAI;
         for (engine::Object* o : world.Objects()) {
             if (!o->ActiveInHierarchy() || o->IsDestroyed()) continue;
             auto* motor = o->GetComponent<CharacterMotor>();
@@ -40,7 +43,7 @@ public:
             if (!motor && !side) continue;
             CharacterRecord r;
             r.Object = o;
-            r.AI = CharacterRegistry::FindAI ? CharacterRegistry::FindAI(*o) : nullptr;
+            r.AI = findAI ? findAI(*o) : nullptr;
             r.Side = side ? side->Side : 0;
             r.HasSide = side && side->HasSide;
             r.Motor = motor;
@@ -80,18 +83,29 @@ void CharacterRegistry::Install(engine::World& world) { world.GetOrAddSystem<Reg
 void CharacterRegistry::Refresh(engine::World& world) {
     auto& s = world.GetOrAddSystem<RegistryState>();
     const std::int64_t frame = world.Time().frameCount;
-    const bool wanted = !SearchDone || s.dirty || s.lastScan < 0 || frame - s.lastScan >= kRescanFrames;
+    const bool wanted = !s.searchDone || s.dirty || s.lastScan < 0 || frame - s.lastScan >= kRescanFrames;
     if (wanted && s.lastScan != frame) {
         s.Scan(world);
-        SearchDone = true;
+        s.searchDone = true;
     } else if (s.lastPrune != frame) {
         s.Prune(world);
     }
 }
 
 void CharacterRegistry::FirstRefresh(engine::World& world) {
-    world.GetOrAddSystem<RegistryState>().Scan(world);
-    SearchDone = true;
+    auto& s = world.GetOrAddSystem<RegistryState>();
+    s.Scan(world);
+    s.searchDone = true;
+}
+
+bool CharacterRegistry::SearchDone(engine::World& world) {
+    const auto* s = world.GetSystem<RegistryState>();
+    return s && s->searchDone;
+}
+
+void CharacterRegistry::SetSearchDone(engine::World& world, bool done) {
+    // A world without a list yet collects everything at its first refresh anyway.
+    if (auto* s = world.GetSystem<RegistryState>()) s->searchDone = done;
 }
 
 const std::vector<CharacterRecord>& CharacterRegistry::All(engine::World& world) {

@@ -9,7 +9,6 @@
 // were destroyed or deactivated are dropped at the next refresh.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -22,7 +21,7 @@ class CharacterHealth;
 /// One registered character. The pointers stay valid for the frame they were read in.
 struct CharacterRecord {
     engine::Object* Object = nullptr;
-    /// The game's AI component on the object (found through CharacterRegistry::FindAI), or null.
+    /// The game's AI component on the object (found through the world's Hooks::FindAI), or null.
     engine::Component* AI = nullptr;
     int Side = 0;
     bool HasSide = false;
@@ -34,12 +33,10 @@ class CharacterRegistry {
 public:
     using Record = CharacterRecord;
 
-    /// Set once the registry has collected the scene's characters; a level start clears it so
-    /// that the characters of the new scene are collected.
-    static inline bool SearchDone = false;
-    /// The game's AI component of a character object (the kit does not know its type); unset:
-    /// no character has an AI.
-    static inline std::function<engine::Component*(engine::Object&)> FindAI;
+    /// Set once the registry has collected the scene's characters; it lasts across scene loads of
+    /// its world, and a level start clears it so that the characters of the new scene are collected.
+    static bool SearchDone(engine::World& world);
+    static void SetSearchDone(engine::World& world, bool done);
     /// Frames between two rescans when nothing announced a change.
     static constexpr std::int64_t kRescanFrames = 30;
 

@@ -54,7 +54,7 @@ class CharacterRegistryTest : public testing::KitTest {
 protected:
     void SetUp() override {
         KitTest::SetUp();
-        CharacterRegistry::FindAI = [](engine::Object& o) -> engine::Component* { return o.GetComponent<FakeAI>(); };
+        Hooks::Of(world).FindAI = [](engine::Object& o) -> engine::Component* { return o.GetComponent<FakeAI>(); };
     }
     engine::Object* MakeCharacter(const std::string& name, bool withAI, int side = 0, bool hasSide = true) {
         engine::Object* o = world.CreateObject(name);
@@ -77,7 +77,7 @@ TEST_F(CharacterRegistryTest, RecordsCarrySideAIAndHealth) {
     engine::Object* enemy = MakeCharacter("Enemy", true, 2);
     world.CreateObject("Lamp");
     CharacterRegistry::FirstRefresh(world);
-    EXPECT_TRUE(CharacterRegistry::SearchDone);
+    EXPECT_TRUE(CharacterRegistry::SearchDone(world));
     ASSERT_EQ(Names(), (std::vector<std::string>{"Hero", "Enemy"}));
 
     const CharacterRecord* h = CharacterRegistry::Get(hero);
@@ -150,10 +150,10 @@ TEST_F(CharacterRegistryTest, ClearedSearchFlagAndRemovedAIAreSeen) {
 
     // A side changed in place is read again once the level start clears the search flag.
     a->GetComponent<CharacterSide>()->Side = 9;
-    CharacterRegistry::SearchDone = false;
+    CharacterRegistry::SetSearchDone(world, false);
     Frames(1);
     EXPECT_EQ(CharacterRegistry::Get(a)->Side, 9);
-    EXPECT_TRUE(CharacterRegistry::SearchDone);
+    EXPECT_TRUE(CharacterRegistry::SearchDone(world));
 }
 
 TEST_F(CharacterRegistryTest, RefreshIsCheapWithinAFrameAndRescansPeriodically) {

@@ -10,7 +10,6 @@ namespace kit {
 namespace {
 
 TEST(CharacterSounds, FootstepsArePacedByTheDistanceWalked) {
-    testing::ClearKitHooks();
     engine::World world;
     world.AddSystem<engine::PhysicsSystem>();
     engine::Object* ground = world.CreateObject("Ground");

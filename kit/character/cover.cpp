@@ -15,11 +15,10 @@ using engine::Vector3;
 
 namespace {
 
-// Every enabled cover; a handful per arena, so a flat list beats a physics query.
-std::vector<Cover*>& Registered() {
-    static std::vector<Cover*> covers;
-    return covers;
-}
+// Every enabled cover of one world; a handful per arena, so a flat list beats a physics query.
+struct CoverList {
+    std::vector<Cover*> covers;
+};
 
 struct Flat {
     float x, z;
@@ -129,17 +128,15 @@ float CoverFrame::EndFaceGap(int side, const CoverFrame& other, int otherSide) c
 
 // --- Cover -------------------------------------------------------------------------------------
 
-void Cover::OnEnable() { Registered().push_back(this); }
+void Cover::OnEnable() { GetWorld().State<CoverList>().covers.push_back(this); }
 
-void Cover::OnDisable() { std::erase(Registered(), this); }
+void Cover::OnDisable() { std::erase(GetWorld().State<CoverList>().covers, this); }
 
 void Cover::Start() { FindAdjacent(); }
 
 std::vector<Cover*> Cover::AllIn(const engine::World& world) {
-    std::vector<Cover*> out;
-    for (Cover* c : Registered())
-        if (&c->GetWorld() == &world) out.push_back(c);
-    return out;
+    const CoverList* list = world.FindState<CoverList>();
+    return list ? list->covers : std::vector<Cover*>{};
 }
 
 void Cover::LinkAll(engine::World& world) {

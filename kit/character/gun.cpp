@@ -191,8 +191,8 @@ void Gun::FireOne(const engine::Vector3& target, engine::Object* shooter, float 
 void Gun::ReportShot(float delay) {
     if (ReportByMessage) {
         GetObject()->SendMessage("OnFire", delay);
-    } else if (Hooks::ShotFired) {
-        Hooks::ShotFired(*GetObject(), delay);
+    } else if (auto& shot = Hooks::Of(GetWorld()).ShotFired) {
+        shot(*GetObject(), delay);
     }
 }
 
@@ -205,8 +205,9 @@ void Gun::ReportHit(engine::Object& struck, const HitRecord& hit, bool byMessage
         health->Deal(hit);
         return;
     }
-    if (Hooks::BulletHitFighter && Hooks::BulletHitFighter(struck)) return;
-    if (Hooks::BulletHitPart) Hooks::BulletHitPart(struck, hit.Damage);
+    Hooks& hooks = Hooks::Of(struck.GetWorld());
+    if (hooks.BulletHitFighter && hooks.BulletHitFighter(struck)) return;
+    if (hooks.BulletHitPart) hooks.BulletHitPart(struck, hit.Damage);
 }
 
 }  // namespace kit

@@ -62,7 +62,7 @@ TEST_F(GunTest, ShotsPerFrameAndDelaysFollowTheFireRate) {
         gun->ClipSize = 1000;
         gun->FinishReload();
         std::vector<float> delays;
-        Hooks::ShotFired = [&](engine::Object& g, float delay) {
+        Hooks::Of(world).ShotFired = [&](engine::Object& g, float delay) {
             EXPECT_EQ(&g, gun->GetObject());
             delays.push_back(delay);
         };
@@ -115,16 +115,16 @@ TEST_F(GunTest, DirectCallsGoToKitHealthThenFighterThenPart) {
     auto* health = soldier->AddComponent<CharacterHealth>();
     gun->Damage = 12;
     std::vector<std::string> calls;
-    Hooks::BulletHitFighter = [&](engine::Object& o) {
+    Hooks::Of(world).BulletHitFighter = [&](engine::Object& o) {
         calls.push_back("fighter:" + o.Name());
         return o.Name() == "Thug";
     };
-    Hooks::BulletHitPart = [&](engine::Object& o, float damage) {
+    Hooks::Of(world).BulletHitPart = [&](engine::Object& o, float damage) {
         calls.push_back("part:" + o.Name() + ":" + std::to_string(static_cast<int>(damage)));
         return true;
     };
     int shots = 0;
-    Hooks::ShotFired = [&](engine::Object&, float) { ++shots; };
+    Hooks::Of(world).ShotFired = [&](engine::Object&, float) { ++shots; };
     gun->FireRate = 60;
 
     Frames(1);
@@ -163,8 +163,8 @@ TEST_F(GunTest, MessageModeSendsOnFireAndOnHitWithTheRecord) {
     auto* listener = target->AddComponent<Listener>();
     auto* health = target->AddComponent<CharacterHealth>();
     bool hooked = false;
-    Hooks::ShotFired = [&](engine::Object&, float) { hooked = true; };
-    Hooks::BulletHitPart = [&](engine::Object&, float) { return hooked = true; };
+    Hooks::Of(world).ShotFired = [&](engine::Object&, float) { hooked = true; };
+    Hooks::Of(world).BulletHitPart = [&](engine::Object&, float) { return hooked = true; };
 
     Frames(1);
     EXPECT_EQ(FireFrame(1 / 30.f, {0, 0.2f, 5}), 4);

@@ -11,7 +11,7 @@ namespace kit {
 
 void PlayerController::Update() {
     // The melee step comes before any other control is read.
-    if (Hooks::MeleeStep) Hooks::MeleeStep(*GetObject());
+    if (auto& melee = Hooks::Of(GetWorld()).MeleeStep) melee(*GetObject());
 
     auto* input = GetWorld().GetSystem<engine::InputModule>();
     auto* controller = GetComponent<ThirdPersonController>();

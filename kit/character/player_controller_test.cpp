@@ -54,7 +54,7 @@ TEST_F(PlayerControllerTest, MeleeStepRunsFirstEveryFrameBeforeAnyControlIsRead)
     bool grab = true;
     // A melee step that takes the controls away (as a hit animation might) must do so before the
     // controller reads them in the same frame: then the held stick never moves the hero.
-    Hooks::MeleeStep = [&](engine::Object& o) {
+    Hooks::Of(world).MeleeStep = [&](engine::Object& o) {
         EXPECT_EQ(&o, hero);
         ++calls;
         controller->SetEnabled(!grab);

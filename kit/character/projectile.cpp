@@ -108,8 +108,9 @@ void Projectile::ReportHit(engine::Object& struck, const HitRecord& hit, bool by
         return;
     }
     // Fighter healths count whole points.
-    if (Hooks::ProjectileHitFighter && Hooks::ProjectileHitFighter(struck, static_cast<int>(hit.Damage))) return;
-    if (Hooks::BulletHitPart) Hooks::BulletHitPart(struck, hit.Damage);
+    Hooks& hooks = Hooks::Of(struck.GetWorld());
+    if (hooks.ProjectileHitFighter && hooks.ProjectileHitFighter(struck, static_cast<int>(hit.Damage))) return;
+    if (hooks.BulletHitPart) hooks.BulletHitPart(struck, hit.Damage);
 }
 
 }  // namespace kit

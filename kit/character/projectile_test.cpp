@@ -59,11 +59,11 @@ protected:
 
 TEST_F(ProjectileTest, DirectCallsGoToKitHealthThenFighterWithWholePointsThenPart) {
     std::vector<std::string> calls;
-    Hooks::ProjectileHitFighter = [&](engine::Object& o, int damage) {
+    Hooks::Of(world).ProjectileHitFighter = [&](engine::Object& o, int damage) {
         calls.push_back("fighter:" + o.Name() + ":" + std::to_string(damage));
         return o.Name() == "Thug";
     };
-    Hooks::BulletHitPart = [&](engine::Object& o, float damage) {
+    Hooks::Of(world).BulletHitPart = [&](engine::Object& o, float damage) {
         calls.push_back("part:" + o.Name() + ":" + std::to_string(damage).substr(0, 4));
         return true;
     };
@@ -101,7 +101,7 @@ TEST_F(ProjectileTest, MessageModeSendsOnHitAndMissesExpire) {
     engine::Object* target = MakeTarget("Target", 6);
     auto* listener = target->AddComponent<Listener>();
     bool hooked = false;
-    Hooks::ProjectileHitFighter = [&](engine::Object&, int) { return hooked = true; };
+    Hooks::Of(world).ProjectileHitFighter = [&](engine::Object&, int) { return hooked = true; };
 
     FireOne();
     FramesUntilGone();

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         KitTest::SetUp();
         world.AddSystem<engine::PhysicsSystem>();
-        CharacterRegistry::FindAI = [](engine::Object& o) -> engine::Component* {
+        Hooks::Of(world).FindAI = [](engine::Object& o) -> engine::Component* {
             return o.GetComponent<testing::FakeAI>();
         };
         engine::Object* ground = world.CreateObject("Ground");

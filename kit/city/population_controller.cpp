@@ -21,11 +21,10 @@ using engine::World;
 
 namespace {
 
-// One controller per world; scenes come and go, so the entry follows the controller's life.
-std::vector<std::pair<World*, PopulationController*>>& Instances() {
-    static std::vector<std::pair<World*, PopulationController*>> instances;
-    return instances;
-}
+// One controller per world; scenes come and go, so the slot follows the controller's life.
+struct Running {
+    PopulationController* controller = nullptr;
+};
 
 Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
@@ -53,9 +52,8 @@ void PopulationMember::Leave() {
 // --- PopulationController -----------------------------------------------------------------------
 
 PopulationController* PopulationController::Instance(World& world) {
-    for (auto& [w, c] : Instances())
-        if (w == &world) return c;
-    return nullptr;
+    const Running* running = world.FindState<Running>();
+    return running ? running->controller : nullptr;
 }
 
 void PopulationController::OnValidate() {
@@ -71,14 +69,13 @@ void PopulationController::OnValidate() {
 }
 
 void PopulationController::Awake() {
-    auto& all = Instances();
-    for (auto& [w, c] : all)
-        if (w == &GetWorld()) {
-            engine::Log().warn("a second PopulationController on '{}' is ignored; '{}' already runs the city",
-                               GetObject()->Name(), c->GetObject()->Name());
-            return;
-        }
-    all.emplace_back(&GetWorld(), this);
+    Running& running = GetWorld().State<Running>();
+    if (PopulationController* c = running.controller) {
+        engine::Log().warn("a second PopulationController on '{}' is ignored; '{}' already runs the city",
+                           GetObject()->Name(), c->GetObject()->Name());
+        return;
+    }
+    running.controller = this;
 }
 
 void PopulationController::Start() {
@@ -87,8 +84,8 @@ void PopulationController::Start() {
 }
 
 void PopulationController::OnDestroy() {
-    auto& all = Instances();
-    std::erase_if(all, [this](const auto& e) { return e.second == this; });
+    if (Running* running = GetWorld().FindState<Running>(); running && running->controller == this)
+        running->controller = nullptr;
     // Members outlive us only during a scene unload; their handles to us read as gone from now on.
     for (PopulationMember* m : m_Members) m->m_Index = -1;
     m_Members.clear();

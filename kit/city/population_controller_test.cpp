@@ -297,7 +297,6 @@ TEST(PopulationController, OneInstancePerWorldReachedWithoutASearch) {
     EXPECT_EQ(PopulationController::Instance(elsewhere), nullptr);
     city.World.DestroyImmediate(city.Population->GetObject());
     EXPECT_EQ(PopulationController::Instance(city.World), nullptr);
-    city.World.MakeCurrent();
 }
 
 }  // namespace

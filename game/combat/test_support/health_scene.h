@@ -42,22 +42,10 @@ public:
     }
 };
 
-inline void ClearHitHooks() {
-    kit::Hooks::BulletHitFighter = nullptr;
-    kit::Hooks::BulletHitPart = nullptr;
-    kit::Hooks::ProjectileHitFighter = nullptr;
-}
-
 class HealthTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ClearHitHooks();
-        InstallHealth();
-    }
-    void TearDown() override {
-        EXPECT_EQ(world.ComponentFaults(), 0);
-        ClearHitHooks();
-    }
+    void SetUp() override { InstallHealth(world); }
+    void TearDown() override { EXPECT_EQ(world.ComponentFaults(), 0); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Tick(kFrame);
     }

@@ -74,12 +74,8 @@ protected:
         world.AddSystem<engine::PhysicsSystem>();
         world.AddSystem<engine::AudioModule>(engine::AudioSystemOptions{
             true, 44100, 1024, std::string(TETHER_SOURCE_DIR) + "/content/sounds"});
-        kit::Hooks::MeleeStep = nullptr;
     }
-    void TearDown() override {
-        EXPECT_EQ(world.ComponentFaults(), 0);
-        kit::Hooks::MeleeStep = nullptr;
-    }
+    void TearDown() override { EXPECT_EQ(world.ComponentFaults(), 0); }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.Tick(kFrame);

@@ -34,7 +34,6 @@ void AddCharacterBody(Object& o, float mass, float radius) {
 }
 
 StreetYard::StreetYard() {
-    World.MakeCurrent();
     World.Time().fixedDeltaTime = kFixedStep;
     Physics = &AddContentPhysics(World);
     Navigation = &AddContentNavigation(World);

@@ -41,25 +41,9 @@ class FakeAI : public engine::Component {
     TETHER_COMPONENT(FakeAI)
 };
 
-inline void ClearKitHooks() {
-    Hooks::MeleeStep = nullptr;
-    Hooks::HeroDied = nullptr;
-    Hooks::AIKilled = nullptr;
-    Hooks::ShotFired = nullptr;
-    Hooks::BulletHitFighter = nullptr;
-    Hooks::BulletHitPart = nullptr;
-    Hooks::ProjectileHitFighter = nullptr;
-    CharacterRegistry::FindAI = nullptr;
-    CharacterRegistry::SearchDone = false;
-}
-
 class KitTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClearKitHooks(); }
-    void TearDown() override {
-        EXPECT_EQ(world.ComponentFaults(), 0);
-        ClearKitHooks();
-    }
+    void TearDown() override { EXPECT_EQ(world.ComponentFaults(), 0); }
     void Frames(int n, float dt = 1 / 60.f) {
         for (int i = 0; i < n; ++i) world.Tick(dt);
     }

@@ -77,7 +77,6 @@ Object* MakeCarTemplate(engine::World& world) {
 }
 
 CityWorld::CityWorld(const CityWorldOptions& options) {
-    World.MakeCurrent();
     World.Time().fixedDeltaTime = options.FixedStep;
     const std::string content = ContentDir();
     Physics = &World.AddSystem<engine::PhysicsSystem>(engine::LoadLayerTable(content + "/physics/layers.json"));
