@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
