@@ -1,97 +1,146 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <string_view>
+#include <functional>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 namespace tether {
 
-const char* UsageText() {
-    return R"(usage:
-  tether [options]                        play in a window
-  tether --headless --seconds 30          run without window or sound, print a summary
-  tether prefs list | get KEY | set KEY VALUE [--data-dir DIR]
-                                          read and write saved progress
-
-options:
-  --headless          no window and no sound
-  --seconds S         stop after S seconds of real (unscaled) game time
-  --frames N          stop after N frames
-  --frame-time S      headless frame time in seconds (default 1/60)
-  --scene N|NAME      start in this scene (build index or name)
-  --input FILE        scripted input timeline (JSON)
-  --seed N            fixed random seed
-  --data-dir DIR      saved progress, analytics and logs
-  --content DIR       load content from this folder
-  --report FILE       write a JSON report at exit
-  --log FILE          copy of the engine log
-  --screenshot FILE   render offscreen (no display needed) and save a PNG
-  --at S              when to take the screenshot (seconds of unscaled time)
-  --validate          load every scene and template, report the first fault, and exit
-  --verbose           print debug lines of the log
-  --help              this text
-)";
-}
-
 namespace {
-double ParseDouble(std::string_view opt, const std::string& v) {
-    char* end = nullptr;
-    double d = std::strtod(v.c_str(), &end);
-    if (v.empty() || *end != '\0' || !(d >= 0)) throw UsageError{std::string(opt) + " needs a non-negative number, got '" + v + "'"};
-    return d;
-}
+
+// Value rules as CLI11 validators, so an option's limits are stated where it is declared and a new
+// rule is one more `->check(...)`.
+
+/// A decimal whole number that fits T. It also rewrites the text as plain decimal, because CLI11's own
+/// conversion reads "010" as octal and lets out-of-range or negative text through for unsigned types.
 template <class T>
-T ParseInt(std::string_view opt, const std::string& v) {
-    T value{};
-    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (ec != std::errc() || p != v.data() + v.size())
-        throw UsageError{std::string(opt) + " needs a whole number, got '" + v + "'"};
-    return value;
+CLI::Validator WholeNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            T value{};
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+                return "needs a whole number that fits, got '" + text + "'";
+            text = std::to_string(value);
+            return {};
+        },
+        "");
 }
+
+/// A number (as strtod reads it) for which `rule` holds; `needs` completes "needs ...".
+CLI::Validator Number(std::string needs, std::function<bool(double)> rule) {
+    return CLI::Validator(
+        [needs = std::move(needs), rule = std::move(rule)](std::string& text) -> std::string {
+            char* end = nullptr;
+            double value = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !rule(value)) return "needs " + needs + ", got '" + text + "'";
+            return {};
+        },
+        "");
+}
+
+const auto kNonNegative = [](double d) { return d >= 0; };  // false for NaN too
+
+/// The whole parser, bound to `o`.
+std::unique_ptr<CLI::App> MakeParser(Options& o) {
+    auto app = std::make_unique<CLI::App>("Tether: a superhero in a city of pedestrians, traffic and police.", "tether");
+    // Options of the program stay usable after a subcommand: `tether prefs list --data-dir DIR`.
+    app->fallthrough();
+    app->add_flag("--headless", o.headless, "no window and no sound");
+    app->add_option("--seconds", o.seconds, "stop after S seconds of real (unscaled) game time")
+        ->type_name("S")
+        ->check(Number("a non-negative number", kNonNegative));
+    app->add_option("--frames", o.frames, "stop after N frames")->type_name("N")->transform(WholeNumber<long long>());
+    app->add_option("--frame-time", o.frameTime, "headless frame time in seconds, in (0, 1] (default 1/60)")
+        ->type_name("S")
+        ->check(Number("a number in (0, 1] seconds", [](double d) { return d > 0 && d <= 1; }));
+    app->add_option("--scene", o.scene, "start in this scene (build index or name)")->type_name("N|NAME");
+    app->add_option("--input", o.input, "scripted input timeline (JSON)")->type_name("FILE");
+    app->add_option("--seed", o.seed, "fixed random seed")->type_name("N")->transform(WholeNumber<unsigned long long>());
+    app->add_option("--data-dir", o.dataDir, "saved progress, analytics and logs")->type_name("DIR");
+    app->add_option("--content", o.contentDir, "load content from this folder")->type_name("DIR");
+    app->add_option("--report", o.report, "write a JSON report at exit")->type_name("FILE");
+    app->add_option("--log", o.log, "copy of the engine log")->type_name("FILE");
+    CLI::Option* screenshot =
+        app->add_option("--screenshot", o.screenshot, "render offscreen (no display needed) and save a PNG")
+            ->type_name("FILE");
+    app->add_option("--at", o.screenshotAt, "when to take the screenshot (seconds of unscaled time)")
+        ->type_name("S")
+        ->check(Number("a non-negative number", kNonNegative))
+        ->needs(screenshot);
+    app->add_flag("--validate", o.validate, "load every scene and template, report the first fault, and exit");
+    app->add_flag("--verbose", o.verbose, "print debug lines of the log");
+
+    CLI::App* prefs = app->add_subcommand("prefs", "read and write the saved progress of --data-dir (see tether prefs --help)");
+    prefs->add_subcommand("list", "print every saved key and its value");
+    CLI::App* get = prefs->add_subcommand("get", "print one saved value");
+    get->add_option("KEY", o.prefsKey, "the saved key")->required();
+    CLI::App* set = prefs->add_subcommand("set", "save a value");
+    set->add_option("KEY", o.prefsKey, "the saved key")->required();
+    set->add_option("VALUE", o.prefsValue, "a 32-bit whole number")->required()->transform(WholeNumber<std::int32_t>());
+    // Set last: subcommands copy their parent's footer when they are added.
+    app->footer(
+        "Examples:\n"
+        "  tether                               play in a window\n"
+        "  tether --headless --seconds 30       run without window or sound, print a summary\n"
+        "  tether --screenshot shot.png --at 2  render offscreen and save a PNG\n"
+        "  tether prefs set TotalCoins 5        change saved progress");
+    return app;
+}
+
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\n') c = ' ';
+    return s;
+}
+
 }  // namespace
 
 Options ParseCommandLine(int argc, const char* const* argv) {
     Options o;
-    int i = 1;
-    if (argc > 1 && std::string_view(argv[1]) == "prefs") {
-        o.prefs = true;
-        i = 2;
+    std::unique_ptr<CLI::App> app = MakeParser(o);
+    try {
+        app->parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+        o.helpText = app->help();  // the help of the subcommand that was asked, if one was
+        return o;
+    } catch (const CLI::ParseError& e) {
+        throw UsageError{OneLine(e.what())};
     }
-    auto value = [&](std::string_view opt) -> std::string {
-        if (i + 1 >= argc) throw UsageError{std::string(opt) + " needs a value"};
-        return argv[++i];
-    };
-    for (; i < argc; ++i) {
-        std::string_view a = argv[i];
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--headless") o.headless = true;
-        else if (a == "--verbose") o.verbose = true;
-        else if (a == "--validate") o.validate = true;
-        else if (a == "--seconds") o.seconds = ParseDouble(a, value(a));
-        else if (a == "--frames") o.frames = ParseInt<long long>(a, value(a));
-        else if (a == "--frame-time") {
-            o.frameTime = ParseDouble(a, value(a));
-            if (o.frameTime <= 0 || o.frameTime > 1) throw UsageError{"--frame-time must be in (0, 1] seconds"};
-        } else if (a == "--scene") o.scene = value(a);
-        else if (a == "--input") o.input = value(a);
-        else if (a == "--seed") o.seed = ParseInt<unsigned long long>(a, value(a));
-        else if (a == "--data-dir") o.dataDir = value(a);
-        else if (a == "--content") o.contentDir = value(a);
-        else if (a == "--report") o.report = value(a);
-        else if (a == "--log") o.log = value(a);
-        else if (a == "--screenshot") o.screenshot = value(a);
-        else if (a == "--at") o.screenshotAt = ParseDouble(a, value(a));
-        else if (o.prefs && !a.starts_with("--")) o.prefsArgs.emplace_back(a);
-        else throw UsageError{"unknown option '" + std::string(a) + "'"};
-    }
-    if (o.screenshotAt && !o.screenshot) throw UsageError{"--at needs --screenshot"};
-    if (o.prefs && !o.help) {
-        const auto& p = o.prefsArgs;
-        bool ok = (p.size() == 1 && p[0] == "list") || (p.size() == 2 && p[0] == "get") ||
-                  (p.size() == 3 && p[0] == "set");
-        if (!ok) throw UsageError{"prefs takes: list | get KEY | set KEY VALUE"};
+    CLI::App* prefs = app->get_subcommand("prefs");
+    o.prefs = prefs->parsed();
+    if (o.prefs) {
+        for (const char* command : {"list", "get", "set"})
+            if (prefs->get_subcommand(command)->parsed()) o.prefsCommand = command;
+        if (o.prefsCommand.empty()) throw UsageError{"prefs takes: list | get KEY | set KEY VALUE"};
     }
     return o;
+}
+
+std::string UsageText() {
+    Options o;
+    return MakeParser(o)->help();
+}
+
+std::vector<std::string> KnownNames() {
+    Options o;
+    std::unique_ptr<CLI::App> app = MakeParser(o);
+    std::vector<std::string> names;
+    std::function<void(const CLI::App&, const std::string&)> walk = [&](const CLI::App& command,
+                                                                         const std::string& path) {
+        for (const CLI::Option* option : command.get_options()) names.push_back(path + option->get_name());
+        for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; })) {
+            names.push_back(path + sub->get_name());
+            walk(*sub, path + sub->get_name() + " ");
+        }
+    };
+    walk(*app, "");
+    return names;
 }
 
 }  // namespace tether

@@ -1,6 +1,8 @@
 #pragma once
-// The tether command line.
+// The tether command line. The parser is built with CLI11 in command_line.cpp, and the help text is
+// generated from it, so an option is declared once.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@ namespace tether {
 
 struct Options {
     bool help = false;
+    std::string helpText;  // the generated help of the command that asked for it
     bool headless = false;
     std::optional<double> seconds;
     std::optional<long long> frames;
@@ -27,15 +30,22 @@ struct Options {
 
     // `tether prefs list | get KEY | set KEY VALUE`
     bool prefs = false;
-    std::vector<std::string> prefsArgs;
+    std::string prefsCommand;  // "list", "get" or "set"
+    std::string prefsKey;
+    std::int32_t prefsValue = 0;
 };
 
-/// Thrown for a malformed command line; the message is shown with a hint to --help.
+/// Thrown for a malformed command line; the message is one line, shown with a hint to --help.
 struct UsageError {
     std::string message;
 };
 
+/// Parses argv; "--help" anywhere fills `help` and `helpText` instead of failing.
 Options ParseCommandLine(int argc, const char* const* argv);
-const char* UsageText();
+/// The generated help of the whole program.
+std::string UsageText();
+/// Every name the parser knows: long options of each command, and the subcommand names
+/// ("prefs", "prefs list"...), so tests can hold the help to them.
+std::vector<std::string> KnownNames();
 
 }  // namespace tether

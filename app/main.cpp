@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <limits>
 
 #include "app/command_line.h"
 #include "app/session.h"
@@ -19,32 +18,19 @@ namespace {
 int RunPrefs(const tether::Options& o) {
     engine::Database db(tether::FindDataDir(o.dataDir));
     engine::PrefsStore prefs(db);
-    const auto& a = o.prefsArgs;
-    if (a[0] == "list") {
+    if (o.prefsCommand == "list") {
         for (const auto& e : prefs.Entries()) std::cout << e.Key << " " << e.Value << "\n";
         return 0;
     }
-    if (a[0] == "get") {
-        if (!prefs.HasKey(a[1])) {
-            std::cerr << "tether: " << a[1] << " is not set\n";
+    if (o.prefsCommand == "get") {
+        if (!prefs.HasKey(o.prefsKey)) {
+            std::cerr << "tether: " << o.prefsKey << " is not set\n";
             return 1;
         }
-        std::cout << prefs.GetInt(a[1]) << "\n";
+        std::cout << prefs.GetInt(o.prefsKey) << "\n";
         return 0;
     }
-    long long v = 0;
-    std::size_t used = 0;
-    try {
-        v = std::stoll(a[2], &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != a[2].size() || v < std::numeric_limits<std::int32_t>::min() ||
-        v > std::numeric_limits<std::int32_t>::max()) {
-        std::cerr << "tether: prefs values are 32-bit whole numbers, got '" << a[2] << "'\n";
-        return 2;
-    }
-    prefs.SetInt(a[1], static_cast<std::int32_t>(v));
+    prefs.SetInt(o.prefsKey, o.prefsValue);
     return 0;
 }
 
@@ -76,7 +62,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (o.help) {
-        std::cout << tether::UsageText();
+        std::cout << o.helpText;
         return 0;
     }
     engine::SetConsoleLogLevel(o.verbose ? spdlog::level::debug : spdlog::level::warn);

@@ -86,3 +86,13 @@ TEST_F(Cli, FaultsExitTwoWithOneLine) {
                             "--frame-time", "--report", "--log", "--screenshot", "--at", "--content", "prefs"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
+
+TEST_F(Cli, MalformedCommandLinesExitTwoWithOneLine) {
+    for (const char* line : {"--bogus", "--seconds", "--frames ten", "--frame-time 0", "--at 2", "prefs",
+                             "prefs set TotalCoins 2147483648", "prefs get"}) {
+        Result r = RunTether(std::string(line) + " --data-dir " + D());
+        EXPECT_EQ(r.exit, 2) << line << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << line << ": " << r.out;
+        EXPECT_EQ(r.out.rfind("tether: ", 0), 0u) << line << ": " << r.out;
+    }
+}

@@ -1,115 +1,75 @@
 #include "engine/render/matrix4.h"
 
 #include <cmath>
-#include <utility>
+#include <cstring>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
+// GLM does the arithmetic; its types stay in this file. Both GLM and Matrix4 are column-major with
+// column vectors, so a conversion is a plain copy of the 16 floats.
 
 namespace engine {
 
-Matrix4 Matrix4::TRS(const Vector3& p, const Quaternion& q, const Vector3& s) {
-    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+namespace {
+glm::mat4 ToGlm(const Matrix4& a) { return glm::make_mat4(a.m); }
+glm::vec3 ToGlm(const Vector3& v) { return {v.x, v.y, v.z}; }
+glm::quat ToGlm(const Quaternion& q) { return {q.w, q.x, q.y, q.z}; }  // GLM takes w first
+Vector3 FromGlm(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+Matrix4 FromGlm(const glm::mat4& g) {
     Matrix4 r;
-    r.m[0] = (1 - 2 * (yy + zz)) * s.x;
-    r.m[1] = 2 * (xy + wz) * s.x;
-    r.m[2] = 2 * (xz - wy) * s.x;
-    r.m[3] = 0;
-    r.m[4] = 2 * (xy - wz) * s.y;
-    r.m[5] = (1 - 2 * (xx + zz)) * s.y;
-    r.m[6] = 2 * (yz + wx) * s.y;
-    r.m[7] = 0;
-    r.m[8] = 2 * (xz + wy) * s.z;
-    r.m[9] = 2 * (yz - wx) * s.z;
-    r.m[10] = (1 - 2 * (xx + yy)) * s.z;
-    r.m[11] = 0;
-    r.m[12] = p.x;
-    r.m[13] = p.y;
-    r.m[14] = p.z;
-    r.m[15] = 1;
+    std::memcpy(r.m, glm::value_ptr(g), sizeof r.m);
     return r;
+}
+}  // namespace
+
+Matrix4 Matrix4::TRS(const Vector3& p, const Quaternion& q, const Vector3& s) {
+    glm::mat4 r = glm::mat4_cast(ToGlm(q));
+    r[0] *= s.x;
+    r[1] *= s.y;
+    r[2] *= s.z;
+    r[3] = glm::vec4(ToGlm(p), 1);
+    return FromGlm(r);
 }
 
 Matrix4 Matrix4::Perspective(float fieldOfView, float aspect, float nearClip, float farClip) {
-    float f = 1.0f / std::tan(fieldOfView * kDeg2Rad * 0.5f);
-    Matrix4 r;
-    for (float& v : r.m) v = 0;
-    r.At(0, 0) = f / aspect;
-    r.At(1, 1) = f;
-    r.At(2, 2) = (farClip + nearClip) / (farClip - nearClip);
-    r.At(2, 3) = -2.0f * farClip * nearClip / (farClip - nearClip);
-    r.At(3, 2) = 1.0f;
-    return r;
+    return FromGlm(glm::perspectiveLH_NO(fieldOfView * kDeg2Rad, aspect, nearClip, farClip));
 }
 
 Matrix4 Matrix4::View(const Vector3& position, const Quaternion& rotation) {
-    // Inverse of a rigid placement: rotate by the conjugate, then undo the translation.
-    Matrix4 r = TRS(Vector3::Zero(), rotation.Inverse(), Vector3::One());
-    Vector3 t = r.MultiplyVector(-position);
-    r.m[12] = t.x;
-    r.m[13] = t.y;
-    r.m[14] = t.z;
-    return r;
+    // Inverse of a rigid placement: rotate by the inverse rotation, then undo the translation.
+    glm::mat4 r = glm::mat4_cast(glm::inverse(ToGlm(rotation)));
+    r[3] = glm::vec4(glm::mat3(r) * -ToGlm(position), 1);
+    return FromGlm(r);
 }
 
-Matrix4 Matrix4::operator*(const Matrix4& o) const {
-    Matrix4 r;
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += At(row, k) * o.At(k, c);
-            r.At(row, c) = sum;
-        }
-    return r;
-}
+Matrix4 Matrix4::operator*(const Matrix4& o) const { return FromGlm(ToGlm(*this) * ToGlm(o)); }
 
 Vector4 Matrix4::operator*(const Vector4& v) const {
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w, m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w, m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
+    glm::vec4 r = ToGlm(*this) * glm::vec4(v.x, v.y, v.z, v.w);
+    return {r.x, r.y, r.z, r.w};
 }
 
 Vector3 Matrix4::MultiplyPoint(const Vector3& p) const {
-    Vector4 r = *this * Vector4{p.x, p.y, p.z, 1};
+    glm::vec4 r = ToGlm(*this) * glm::vec4(ToGlm(p), 1);
     float w = std::abs(r.w) > 1e-12f ? r.w : 1e-12f;
-    return {r.x / w, r.y / w, r.z / w};
+    return FromGlm(glm::vec3(r) / w);
 }
 
 Vector3 Matrix4::MultiplyPoint3x4(const Vector3& p) const {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+    return FromGlm(glm::vec3(ToGlm(*this) * glm::vec4(ToGlm(p), 1)));
 }
 
-Vector3 Matrix4::MultiplyVector(const Vector3& v) const {
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z};
-}
+Vector3 Matrix4::MultiplyVector(const Vector3& v) const { return FromGlm(glm::mat3(ToGlm(*this)) * ToGlm(v)); }
 
 Matrix4 Matrix4::Inverse() const {
-    // Gauss-Jordan elimination with partial pivoting on [A | I].
-    float a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            a[r][c] = At(r, c);
-            a[r][c + 4] = r == c ? 1.0f : 0.0f;
-        }
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r)
-            if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
-        if (std::abs(a[pivot][col]) < 1e-20f) return Identity();
-        if (pivot != col)
-            for (int c = 0; c < 8; ++c) std::swap(a[col][c], a[pivot][c]);
-        float inv = 1.0f / a[col][col];
-        for (int c = 0; c < 8; ++c) a[col][c] *= inv;
-        for (int r = 0; r < 4; ++r) {
-            if (r == col || a[r][col] == 0.0f) continue;
-            float f = a[r][col];
-            for (int c = 0; c < 8; ++c) a[r][c] -= f * a[col][c];
-        }
-    }
-    Matrix4 out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out.At(r, c) = a[r][c + 4];
-    return out;
+    glm::mat4 g = ToGlm(*this);
+    // glm::inverse divides by the determinant unchecked: a singular matrix would give infinities.
+    float det = glm::determinant(g);
+    if (!std::isfinite(det) || std::abs(det) < 1e-30f) return Identity();
+    return FromGlm(glm::inverse(g));
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 // 4x4 matrices for placing shapes and projecting them: column-major (the layout GL takes),
-// column vectors, so a point is transformed as M * p.
+// column vectors, so a point is transformed as M * p. Built on GLM, which stays inside matrix4.cpp.
 
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
