@@ -2,6 +2,7 @@
 // The world: every object, the frame loop, clocks, scheduled calls, scenes and the engine
 // systems (physics, navigation, animation, audio, rendering) that plug into the frame.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -221,6 +222,15 @@ private:
         bool ready = false;
     };
 
+    /// Runs one component callback; what it throws is reported as a fault and the frame goes on.
+    template <class Fn>
+    void Guarded(Component* component, std::string_view callback, Fn&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            ReportComponentFault(component, callback, e.what());
+        }
+    }
     Object* NewObject(std::string name, Transform* parent, bool constructing);
     void AddToList(int list, Component* c);
     void RemoveFromList(int list, Component* c);
@@ -230,6 +240,7 @@ private:
     void RunPendingStarts();
     void RunInvokes();
     void RunDeferred();
+    void RunPendingLoad();
     void DestroyNow(Object* o);
     void DestroyComponentNow(Component* c);
     void ActivateTree(Object* root);
