@@ -18,9 +18,10 @@ constexpr const char* kListCallback[3] = {"Update", "FixedUpdate", "LateUpdate"}
 // --- Frame -----------------------------------------------------------------------------
 
 void World::Tick(float realDeltaTime) {
-    for (auto& s : m_Systems) s->OnFrameBegin(*this);
-
+    if (!m_SystemDependenciesChecked) CheckSystemDependencies();
     float dt = std::clamp(realDeltaTime, 0.0f, m_Time.maximumDeltaTime);
+    RunPhase(FramePhase::FrameBegin, dt);
+
     m_Time.unscaledDeltaTime = dt;
     m_Time.deltaTime = dt * m_Time.timeScale;
     m_Time.unscaledTime += dt;
@@ -33,7 +34,7 @@ void World::Tick(float realDeltaTime) {
         m_Time.inFixedStep = true;
         while (m_Time.fixedTime + m_Time.fixedDeltaTime <= m_Time.time + 1e-7) {
             Dispatch(kFixed, [](Component* c) { c->FixedUpdate(); });
-            for (auto& s : m_Systems) s->OnFixedStep(*this, m_Time.fixedDeltaTime);
+            RunPhase(FramePhase::FixedStep, m_Time.fixedDeltaTime);
             m_Time.fixedTime += m_Time.fixedDeltaTime;
         }
         m_Time.inFixedStep = false;
@@ -41,12 +42,17 @@ void World::Tick(float realDeltaTime) {
 
     RunPendingStarts();
     Dispatch(kUpdate, [](Component* c) { c->Update(); });
+    RunPhase(FramePhase::Update, m_Time.deltaTime);
     RunInvokes();
     m_Scheduler.ResumeFrame();
-    for (auto& s : m_Systems) s->OnAnimate(*this, m_Time.deltaTime);
+    RunPhase(FramePhase::Navigate, m_Time.deltaTime);
+    RunPhase(FramePhase::Animate, m_Time.deltaTime);
+    RunPhase(FramePhase::Audio, m_Time.deltaTime);
     Dispatch(kLate, [](Component* c) { c->LateUpdate(); });
-    for (auto& s : m_Systems) s->OnRender(*this);
+    RunPhase(FramePhase::LateUpdate, m_Time.deltaTime);
+    RunPhase(FramePhase::Render, m_Time.deltaTime);
     m_Scheduler.ResumeEndOfFrame();
+    RunPhase(FramePhase::EndOfFrame, m_Time.deltaTime);
     RunDeferred();
 }
 
