@@ -33,13 +33,14 @@ std::type_index P(int n) {
     }
 }
 
-struct Spec {
+// Probe n, the phase it runs in and the probes it runs after.
+struct Declared {
     int n;
     FramePhase phase;
     std::vector<int> after;
 };
 
-void Add(World& world, std::vector<std::string>& journal, const Spec& s) {
+void Add(World& world, std::vector<std::string>& journal, const Declared& s) {
     std::vector<std::type_index> after;
     for (int a : s.after) after.push_back(P(a));
     switch (s.n) {
@@ -112,7 +113,7 @@ TEST(FramePhases, SystemsOfAPhaseRunAfterTheOnesTheyName) {
     constexpr auto A = FramePhase::Animate, N = FramePhase::Navigate;
     const struct {
         const char* name;
-        std::vector<Spec> adds;
+        std::vector<Declared> adds;
         const char* runs;
     } cases[] = {
         {"unconstrained: add order", {{1, A, {}}, {2, A, {}}, {3, A, {}}}, "P1 P2 P3"},
@@ -124,7 +125,7 @@ TEST(FramePhases, SystemsOfAPhaseRunAfterTheOnesTheyName) {
     for (const auto& c : cases) {
         World world;
         std::vector<std::string> journal;
-        for (const Spec& s : c.adds) Add(world, journal, s);
+        for (const Declared& s : c.adds) Add(world, journal, s);
         world.Tick(1.0f / 60.0f);
         EXPECT_EQ(Joined(journal), c.runs) << c.name;
     }
@@ -135,7 +136,7 @@ TEST(FramePhases, AnImpossibleOrderFailsNamingTheSystems) {
     constexpr auto A = FramePhase::Animate, N = FramePhase::Navigate;
     const struct {
         const char* name;
-        std::vector<Spec> adds;
+        std::vector<Declared> adds;
         const char* fault;
     } cases[] = {
         {"a cycle", {{1, A, {2}}, {2, A, {1}}}, "wait for each other"},
@@ -149,7 +150,7 @@ TEST(FramePhases, AnImpossibleOrderFailsNamingTheSystems) {
         std::vector<std::string> journal;
         std::string message;
         int refused = 0;
-        for (const Spec& s : c.adds) {
+        for (const Declared& s : c.adds) {
             try {
                 Add(world, journal, s);
             } catch (const SystemOrderError& e) {
@@ -159,7 +160,7 @@ TEST(FramePhases, AnImpossibleOrderFailsNamingTheSystems) {
         }
         ASSERT_NE(refused, 0) << c.name;
         EXPECT_NE(message.find(c.fault), std::string::npos) << c.name << ": " << message;
-        for (const Spec& s : c.adds) {
+        for (const Declared& s : c.adds) {
             const std::string name = "Probe<" + std::to_string(s.n) + ">";
             EXPECT_NE(message.find(name), std::string::npos) << c.name << ": " << name << " in " << message;
         }
