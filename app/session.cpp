@@ -88,6 +88,7 @@ Session::Session(const SessionSettings& settings)
                                  std::chrono::steady_clock::now().time_since_epoch().count());
     m_World->Random().SetSeed(m_Seed);
 
+    // Each system states its place in the frame (WorldSystem::Order), so the order here is free.
     m_Storage = &m_World->AddSystem<engine::StorageSystem>(settings.dataDir);
     engine::InputBindings bindings = engine::InputBindings::Load((settings.contentDir / "input" / "bindings.json").string());
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
@@ -95,7 +96,6 @@ Session::Session(const SessionSettings& settings)
     auto& ui = m_World->AddSystem<engine::UISystem>();
     auto& physics = m_World->AddSystem<engine::PhysicsSystem>(
         engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string()));
-    // Agents move their objects before animators read them, so the navigation system comes first.
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
     navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {

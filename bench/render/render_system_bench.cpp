@@ -113,7 +113,7 @@ BENCHMARK(BM_ComponentCityList)->Unit(benchmark::kMicrosecond);
 void BM_HeadlessVisibility(benchmark::State& state) {
     ComponentCity& city = Components();
     for (auto _ : state) {
-        city.render.OnRender(city.world);
+        city.render.Run(city.world, 0.0f);
         benchmark::DoNotOptimize(city.render.LastFrame().Visible);
     }
     state.counters["renderables"] = city.render.LastFrame().Renderables;

@@ -35,7 +35,7 @@ std::shared_ptr<const AudioClip> AudioModule::Resolve(const AudioClipRef& ref) {
     return m_System.Clips().Find(ref.Name);
 }
 
-void AudioModule::OnAnimate(World& world, float) {
+void AudioModule::Run(World& world, float) {
     for (AudioSource* s : m_Spatial) s->m_Source.SetPosition(s->GetTransform().Position());
     m_System.Update(world.Time().unscaledDeltaTime);  // sound goes on while the game is paused
 }

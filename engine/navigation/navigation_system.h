@@ -61,7 +61,9 @@ public:
     /// Builds done since the system was made.
     int BuildCount() const { return m_Builds; }
 
-    void OnAnimate(World& world, float dt) override;
+    SystemOrder Order() const override { return {FramePhase::Navigate, {}}; }
+    /// Agents step by dt [s] and move and turn their objects.
+    void Run(World& world, float dt) override;
     void OnSceneUnloading(World& world) override;
     void OnSceneStarted(World& world) override;
 

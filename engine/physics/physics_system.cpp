@@ -237,7 +237,7 @@ void PhysicsSystem::SyncTransforms() {
     for (RagdollSkeleton* s : m_Ragdolls) SyncRagdoll(*s);
 }
 
-void PhysicsSystem::OnFixedStep(World& world, float dt) {
+void PhysicsSystem::Run(World& world, float dt) {
     Attach(world);
     SyncTransforms();
     m_Physics->Step(dt);

@@ -127,9 +127,10 @@ public:
     std::size_t ColliderCount() const { return m_Colliders.size(); }
     std::size_t BodyCount() const { return m_Bodies.size(); }
 
-    void OnFrameBegin(World& world) override { Attach(world); }
+    SystemOrder Order() const override { return {FramePhase::FixedStep, {}}; }
+    /// One physics step of dt [s], then the trigger and collision callbacks.
+    void Run(World& world, float dt) override;
     void OnSceneLoaded(World& world) override { Attach(world); }
-    void OnFixedStep(World& world, float dt) override;
 
 private:
     friend class Collider;

@@ -134,7 +134,7 @@ void RenderSystem::BuildFrame(World& world, DrawList& list) {
     DrawVisible(world, list);
 }
 
-void RenderSystem::OnRender(World& world) {
+void RenderSystem::Run(World& world, float) {
     // Simulations run whether or not anything is drawn, so effects end on time headless too.
     const float dt = world.Time().deltaTime;
     for (std::size_t i = 0; i < m_Advancing.size(); ++i) m_Advancing[i]->Advance(dt);

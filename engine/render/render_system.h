@@ -59,10 +59,12 @@ public:
     const FrameStats& LastFrame() const { return m_Stats; }
 
     /// What a drawn frame does without GL: places the view, decides visibility and fills list
-    /// with every visible component (for measurements and checks; OnRender does this itself).
+    /// with every visible component (for measurements and checks; Run does this itself).
     void BuildFrame(World& world, DrawList& list);
 
-    void OnRender(World& world) override;
+    SystemOrder Order() const override { return {FramePhase::Render, {}}; }
+    /// Places the view, works out visibility and, with a renderer attached, draws the frame and the interface.
+    void Run(World& world, float dt) override;
     void OnSceneStarted(World& world) override;
 
     // Used by the components themselves.
