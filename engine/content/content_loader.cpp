@@ -4,31 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/log/log.h"
 
 namespace engine {
 
 namespace {
-std::string Describe(const std::string& file, const std::string& object, const std::string& component,
-                     const std::string& field, const std::string& message) {
-    std::string out = file;
-    if (!object.empty()) out += ": object '" + object + "'";
-    if (!component.empty()) out += ", component '" + component + "'";
-    if (!field.empty()) out += ", field '" + field + "'";
-    return out + ": " + message;
-}
-
 const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
                                               "scale", "template", "components", "children", "comment"};
 }  // namespace
-
-ContentError::ContentError(const std::string& file, const std::string& object, const std::string& component,
-                           const std::string& field, const std::string& message)
-    : std::runtime_error(Describe(file, object, component, field, message)),
-      m_File(file),
-      m_Object(object),
-      m_Component(component),
-      m_Field(field) {}
 
 struct ContentLoader::Pending {
     Object* object;
@@ -40,14 +25,10 @@ struct ContentLoader::Pending {
 ContentLoader::ContentLoader(std::filesystem::path root) : m_Root(std::move(root)) {}
 
 Json ContentLoader::ReadJson(const std::string& relativePath) const {
-    std::ifstream in(m_Root / relativePath);
-    if (!in) throw ContentError(relativePath, "", "", "", "cannot open the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        return Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        throw ContentError(relativePath, "", "", "", std::string("bad JSON: ") + e.what());
+        return LoadJsonFile((m_Root / relativePath).string(), relativePath);
+    } catch (const LoadError& e) {
+        throw ContentError(e.File(), "", "", "", e.Reason());
     }
 }
 
@@ -136,7 +117,7 @@ Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* paren
             if (j.contains("rotation")) t.SetLocalRotation(detail::QuaternionFromJson(j["rotation"]));
             if (j.contains("scale")) t.SetLocalScale(detail::Vector3FromJson(j["scale"]));
         } catch (const FieldError& e) {
-            throw fail("position/rotation/scale", e.what());
+            throw fail("position/rotation/scale", e.Reason());
         }
         if (j.contains("components")) {
             const Json& cs = j["components"];
@@ -224,18 +205,21 @@ void ContentLoader::ApplyFields(World& world, std::vector<Pending>& pending, con
             auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldRef& r) { return r.name == key; });
             if (f == fields.end()) throw ContentError(file, p.path, typeName, key, "no such field");
             try {
-                f->ops->fromJson(it.value(), f->value, resolver);
+                f->ops->fromJson(it.value(), f->value, resolver, f->limits);
             } catch (const FieldError& e) {
-                throw ContentError(file, p.path, typeName, key, e.what());
+                throw ContentError(file, p.path, typeName, e.Within(key).Field(), e.Reason());
             }
         }
+        for (const auto& f : fields)
+            if (f.limits.required && !p.json->contains(f.name))
+                throw ContentError(file, p.path, typeName, f.name, "missing");
     }
     // Every field and reference is in place now, so a component can judge its whole setup.
     for (auto& p : pending) {
         try {
             p.component->OnValidate();
         } catch (const FieldError& e) {
-            throw ContentError(file, p.path, p.component->Type().name, "", e.what());
+            throw ContentError(file, p.path, p.component->Type().name, e.Field(), e.Reason());
         }
     }
 }
@@ -292,7 +276,7 @@ std::vector<Object*> ContentLoader::BuildScene(World& world, const SceneInfo& sc
                 try {
                     gen->second(world, g, &root->GetTransform());
                 } catch (const FieldError& e) {
-                    throw ContentError(file, root->Name(), "", "", e.what());
+                    throw ContentError(file, root->Name(), "", e.Field(), e.Reason());
                 }
             }
         }

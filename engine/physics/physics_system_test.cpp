@@ -1,6 +1,7 @@
 #include "engine/physics/physics_system.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/physics/test_support/component_scene.h"
 
