@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/json_fields.h"
 #include "engine/input/key_names.h"
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/load_error.h"
+
 #include "engine/physics/test_support/component_scene.h"
 
 using namespace engine;
@@ -224,5 +226,5 @@ TEST(PhysicsSystem, LayersComeFromTheContentFile) {
     EXPECT_EQ(s.physics->LayerToName(14), "Ragdoll");
     EXPECT_FALSE(s.physics->Layers().Collides(s.physics->NameToLayer("PlayerHit"), s.physics->NameToLayer("Player")));
     EXPECT_EQ(s.physics->DefaultRaycastMask() & (1u << 2), 0u) << "Ignore Raycast";
-    EXPECT_THROW(LoadLayerTable("no/such/layers.json"), PhysicsError);
+    EXPECT_THROW(LoadLayerTable("no/such/layers.json"), LoadError);
 }
