@@ -9,17 +9,17 @@ namespace engine {
 
 std::string LoadErrorText(const std::string& file, const std::string& object, const std::string& component,
                           const std::string& field, const std::string& reason) {
-    std::string out = file;
-    std::string sep = ": ";
+    std::string parts;
     auto part = [&](const char* label, const std::string& value) {
         if (value.empty()) return;
-        out += sep + label + " '" + value + "'";
-        sep = ", ";
+        parts += std::string(parts.empty() ? "" : ", ") + label + " '" + value + "'";
     };
     part("object", object);
     part("component", component);
     part("field", field);
-    return out + ": " + reason;
+    std::string head = file;
+    if (!parts.empty()) head += (head.empty() ? "" : ": ") + parts;
+    return head.empty() ? reason : head + ": " + reason;
 }
 
 LoadError::LoadError(std::string file, std::string object, std::string component, std::string field, std::string reason)

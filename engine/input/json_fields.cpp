@@ -109,7 +109,7 @@ void JsonFields::FailEntry(std::string_view what) const { throw InputError(m_Con
 
 nlohmann::json ReadJsonFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot be read");
+    if (!in) throw InputError(path, "", "", "", "cannot be read");
     std::stringstream text;
     text << in.rdbuf();
     return ParseJsonText(text.str(), path);
@@ -119,7 +119,7 @@ nlohmann::json ParseJsonText(std::string_view text, const std::string& sourceNam
     try {
         return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw InputError(sourceName + ": not valid JSON: " + e.what());
+        throw InputError(sourceName, "", "", "", std::string("not valid JSON: ") + e.what());
     }
 }
 
