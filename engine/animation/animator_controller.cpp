@@ -13,7 +13,7 @@ namespace engine {
 
 std::shared_ptr<const AnimatorController> AnimatorController::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw AnimatorLoadError(path + ": cannot open animator controller file");
+    if (!in) throw AnimatorLoadError(path, "", "", "", "cannot open animator controller file");
     std::stringstream text;
     text << in.rdbuf();
     return FromString(text.str(), path);
@@ -25,7 +25,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromString(std::st
     try {
         json = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
-        throw AnimatorLoadError(sourceName + ": not valid JSON: " + e.what());
+        throw AnimatorLoadError(sourceName, "", "", "", std::string("not valid JSON: ") + e.what());
     }
     return FromJson(json, sourceName);
 }

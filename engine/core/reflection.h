@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,7 +104,7 @@ constexpr FieldLimits EnumNames(const char* const (&names)[N]) {
 /// Several limits on one field, in the order given (bounds narrow, flags add up).
 FieldLimits Combine(const FieldLimits& a, const FieldLimits& b);
 
-enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Quaternion, Color, Enum, ObjectRef, ComponentRef, List, Record, Event };
+enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Quaternion, Color, Enum, ObjectRef, ComponentRef, List, Record, Event, Optional };
 
 struct FieldOps {
     FieldKind kind;
@@ -189,6 +190,13 @@ struct IsVector<std::vector<T, A>> : std::true_type {
 };
 
 template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+    using Inner = T;
+};
+
+template <class T>
 struct IsHandle : std::false_type {};
 template <class T>
 struct IsHandle<Handle<T>> : std::true_type {
@@ -244,6 +252,7 @@ constexpr FieldKind KindOf() {
         if constexpr (std::is_same_v<typename IsHandle<T>::Target, Object>) return FieldKind::ObjectRef;
         else return FieldKind::ComponentRef;
     } else if constexpr (IsVector<T>::value) return FieldKind::List;
+    else if constexpr (IsOptional<T>::value) return FieldKind::Optional;
     else return FieldKind::Record;
 }
 
@@ -333,6 +342,9 @@ const FieldOps& FieldOpsFor() {
                         throw e.Within("[" + std::to_string(i) + "]");
                     }
                 }
+            } else if constexpr (IsOptional<T>::value) {
+                v.emplace();
+                FieldOpsFor<typename IsOptional<T>::Inner>().fromJson(j, &*v, ctx, limits);
             } else {
                 static_assert(Describable<T>, "field type has no field support and no Describe");
                 ReadRecord(j, v, ctx);
@@ -374,6 +386,9 @@ const FieldOps& FieldOpsFor() {
                 using E = typename IsVector<T>::Element;
                 MakeList(out);
                 for (const auto& e : v) FieldOpsFor<E>().toJson(&e, ctx, AppendItem(out));
+            } else if constexpr (IsOptional<T>::value) {
+                if (v) FieldOpsFor<typename IsOptional<T>::Inner>().toJson(&*v, ctx, out);
+                else WriteNull(out);
             } else {
                 auto fields = DescribedFields(const_cast<T&>(v));
                 SaveFields(fields, ctx, out);
@@ -392,6 +407,13 @@ const FieldOps& FieldOpsFor() {
                 d.clear();
                 d.resize(s.size());
                 for (std::size_t i = 0; i < s.size(); ++i) FieldOpsFor<E>().copy(&s[i], &d[i], ctx);
+            } else if constexpr (IsOptional<T>::value) {
+                if (!s) {
+                    d.reset();
+                } else {
+                    d.emplace();
+                    FieldOpsFor<typename IsOptional<T>::Inner>().copy(&*s, &*d, ctx);
+                }
             } else if constexpr (KindOf<T>() == FieldKind::Record) {
                 auto sf = DescribedFields(const_cast<T&>(s));
                 auto df = DescribedFields(d);
