@@ -1,5 +1,6 @@
 #include "engine/content/content_loader.h"
 
+#include <cstdint>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -30,10 +31,11 @@ public:
         float Time = 0;
         void Describe(FieldVisitor& v) {
             v.Field("State", State);
-            v.Field("Time", Time);
+            v.Field("Time", Time, AtLeast(0));
         }
     };
     std::vector<Step> Steps;
+    std::int8_t Power = 0;
     int Opened = 0;
     void Open() { ++Opened; }
     static void DescribeMethods(MethodTable& t) { t.Add("Open", &Door::Open); }
@@ -48,6 +50,7 @@ public:
         v.Field("Spawn", Spawn);
         v.Field("OnOpen", OnOpen);
         v.Field("Steps", Steps);
+        v.Field("Power", Power, Range(0, 10));
     }
 };
 
@@ -142,6 +145,12 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         {"bad event method", R"({"objects": [{"name": "A", "components": [{"type": "Door", "OnOpen": [{"target": "A", "component": "Door", "method": "Slam"}]}]}]})",
          "A", "Door", "OnOpen", "no method 'Slam'"},
         {"unknown layer", R"({"objects": [{"name": "A", "layer": "Water"}]})", "A", "", "layer", "unknown layer"},
+        {"past its limit", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Power": 11}]}]})", "A", "Door",
+         "Power", "scenes/level.json: object 'A', component 'Door', field 'Power': must be in 0..10, not 11"},
+        {"past its type", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Power": 300}]}]})", "A", "Door",
+         "Power", "must be in -128..127, not 300"},
+        {"inside a record", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Steps": [{"Time": 1}, {"Time": -1}]}]}]})",
+         "A", "Door", "Steps[1].Time", "must be >= 0, not -1"},
         {"bad template", R"({"objects": [{"name": "A", "template": "missing"}]})", "", "", "", "cannot open"},
     };
     for (const auto& c : cases) {
