@@ -131,7 +131,7 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         std::string expectObject, expectComponent, expectField, expectText;
     };
     const Case cases[] = {
-        {"bad json", R"({"objects": [ {"name": "A", )", "", "", "", "bad JSON"},
+        {"bad json", R"({"objects": [ {"name": "A", )", "", "", "", "not valid JSON"},
         {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A", "Nope", "",
          "unknown component"},
         {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Door", "Sped": 1}]}]}]})",

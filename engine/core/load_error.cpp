@@ -34,7 +34,7 @@ Json ParseJson(std::string_view text, const std::string& file) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        throw LoadError(file, "", "", "", std::string("bad JSON: ") + e.what());
+        throw LoadError(file, "", "", "", std::string("not valid JSON: ") + e.what());
     }
 }
 
