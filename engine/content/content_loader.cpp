@@ -1,6 +1,7 @@
 #include "engine/content/content_loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -32,31 +33,51 @@ Json ContentLoader::ReadJson(const std::string& relativePath) const {
     }
 }
 
+void Describe(FieldVisitor& v, SceneInfo& s) {
+    v.Field("name", s.name, NonEmpty, Required);
+    v.Field("path", s.path, NonEmpty, Required);
+}
+
+namespace {
+
+// The two files of the build, as records (the physics system reads the layers file in full).
+struct LayersFile {
+    std::vector<std::string> Layers;
+    std::vector<std::vector<std::string>> Ignore;
+    void Describe(FieldVisitor& v) {
+        v.Field("layers", Layers, Required);
+        v.Field("ignore", Ignore);
+    }
+    void OnValidate() const {
+        if (Layers.size() > 32) throw FieldError("layers", "at most 32 layers");
+    }
+};
+
+struct BuildList {
+    std::vector<SceneInfo> Scenes;
+    void Describe(FieldVisitor& v) { v.Field("scenes", Scenes, Required); }
+};
+
+}  // namespace
+
 std::vector<SceneInfo> ContentLoader::LoadBuildList() {
+    auto read = [&](const std::string& file, auto& record) {
+        const Json j = ReadJson(file);
+        try {
+            ReadValues(j, record, {"comment"});
+        } catch (const FieldError& e) {
+            throw ContentError(file, "", "", e.Field(), e.Reason());
+        }
+    };
     const std::string layersFile = "physics/layers.json";
     if (std::filesystem::exists(m_Root / layersFile)) {
-        Json layers = ReadJson(layersFile);
-        if (!layers.is_object() || !layers.contains("layers") || !layers["layers"].is_array())
-            throw ContentError(layersFile, "", "", "layers", "expected {\"layers\": [names]}");
-        m_Layers.clear();
-        for (const auto& n : layers["layers"]) {
-            if (!n.is_string()) throw ContentError(layersFile, "", "", "layers", "layer names must be text");
-            m_Layers.push_back(n.get<std::string>());
-        }
-        if (m_Layers.size() > 32) throw ContentError(layersFile, "", "", "layers", "at most 32 layers");
+        LayersFile layers;
+        read(layersFile, layers);
+        m_Layers = std::move(layers.Layers);
     }
-    const std::string file = "build.json";
-    Json j = ReadJson(file);
-    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
-        throw ContentError(file, "", "", "scenes", "expected {\"scenes\": [{\"name\", \"path\"}, ...]}");
-    std::vector<SceneInfo> scenes;
-    for (const auto& s : j["scenes"]) {
-        if (!s.is_object() || !s.contains("name") || !s.contains("path") || !s["name"].is_string() ||
-            !s["path"].is_string())
-            throw ContentError(file, "", "", "scenes", "each scene needs a \"name\" and a \"path\"");
-        scenes.push_back({s["name"].get<std::string>(), s["path"].get<std::string>()});
-    }
-    return scenes;
+    BuildList build;
+    read("build.json", build);
+    return build.Scenes;
 }
 
 void ContentLoader::Install(World& world) {
@@ -101,11 +122,12 @@ Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* paren
         }
         if (j.contains("layer")) {
             const Json& l = j["layer"];
-            int layer = -1;
+            std::int64_t layer = -1;
             if (l.is_string()) layer = LayerIndex(l.get<std::string>());
-            else if (l.is_number_integer()) layer = l.get<int>();
+            else if (l.is_number_integer() && !l.is_number_unsigned()) layer = l.get<std::int64_t>();
+            else if (l.is_number_unsigned() && l.get<std::uint64_t>() <= 31) layer = l.get<std::int64_t>();
             if (layer < 0 || layer > 31) throw fail("layer", "unknown layer " + l.dump());
-            o->SetLayer(layer);
+            o->SetLayer(static_cast<int>(layer));
         }
         if (j.contains("active")) {
             if (!j["active"].is_boolean()) throw fail("active", "expected true or false");

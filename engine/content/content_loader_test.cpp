@@ -145,6 +145,7 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         {"bad event method", R"({"objects": [{"name": "A", "components": [{"type": "Door", "OnOpen": [{"target": "A", "component": "Door", "method": "Slam"}]}]}]})",
          "A", "Door", "OnOpen", "no method 'Slam'"},
         {"unknown layer", R"({"objects": [{"name": "A", "layer": "Water"}]})", "A", "", "layer", "unknown layer"},
+        {"layer past 32 bits", R"({"objects": [{"name": "A", "layer": 4294967297}]})", "A", "", "layer", "unknown layer"},
         {"past its limit", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Power": 11}]}]})", "A", "Door",
          "Power", "scenes/level.json: object 'A', component 'Door', field 'Power': must be in 0..10, not 11"},
         {"past its type", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Power": 300}]}]})", "A", "Door",
@@ -171,6 +172,17 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         }
         EXPECT_EQ(world.FindIncludingInactive("A"), nullptr) << c.name << ": half-loaded";
         EXPECT_TRUE(world.RootObjects().empty()) << c.name;
+    }
+}
+
+TEST_F(ContentFixture, ABadBuildListNamesTheSceneEntry) {
+    Write("build.json", R"({"scenes": [{"name": "Level", "path": "scenes/level.json"}, {"name": "Two"}]})");
+    ContentLoader loader(dir);
+    try {
+        loader.LoadBuildList();
+        ADD_FAILURE() << "accepted";
+    } catch (const ContentError& e) {
+        EXPECT_STREQ(e.what(), "build.json: field 'scenes[1].path': missing");
     }
 }
 
