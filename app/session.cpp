@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_timeline.h"
 #include "engine/log/log.h"

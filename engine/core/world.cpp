@@ -151,7 +151,7 @@ Object* World::CloneUnderConstruction(const Object& original, Transform* parent)
     for (auto& [src, dst] : components) {
         auto sf = DescribedFields(const_cast<Component&>(*src));
         auto df = DescribedFields(*dst);
-        CopyFields(sf, df, map);
+        CopyFields(sf, df, map, src->Type().name);
     }
     // A clone of a template is a scene object.
     auto unmark = [](auto& self, Object* o) -> void {

@@ -24,7 +24,7 @@ struct NavigationSettings {
     std::vector<std::string> WalkableLayers{"Default", "Ground", "Building", "Prop", "Cover"};
 
     /// Reads content/navigation/settings.json (keys are listed where it is parsed). A missing file gives
-    /// the defaults; a malformed one throws std::runtime_error naming the file and the key.
+    /// the defaults; a malformed one throws LoadError naming the file and the key.
     static NavigationSettings Load(const std::string& file);
 };
 

@@ -42,7 +42,7 @@ class Collider;
 class Rigidbody;
 class RagdollSkeleton;
 
-/// Reads content/physics/layers.json (see layer_table.h); throws PhysicsError naming the file.
+/// Reads content/physics/layers.json (see layer_table.h); throws LoadError naming the file.
 LayerTable LoadLayerTable(const std::string& path);
 
 class PhysicsSystem final : public WorldSystem {

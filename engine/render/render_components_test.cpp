@@ -2,6 +2,7 @@
 // conversions, what the camera can see, and the line and registration rules. No GL is needed.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "kit/character/character_motor.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/physics/physics_components.h"
 #include "kit/character/gun.h"
