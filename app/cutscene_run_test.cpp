@@ -17,6 +17,7 @@
 #include "engine/core/test_support/temp_dir.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_components.h"
+#include "kit/character/player_controller.h"
 
 namespace fs = std::filesystem;
 using engine::Vector3;
@@ -118,6 +119,8 @@ TEST_F(CutsceneRun, CrossingIntroPlaysItsConversationAndShotsThenTheStatement) {
     EXPECT_EQ(TextOf(s, "UI/Dialogue/Sender"), "DISPATCH");
     EXPECT_NE(TextOf(s, "UI/Dialogue/Message").find("crossing"), std::string::npos);
     EXPECT_FALSE(Has(r["panels"], "Controls/Joystick")) << "no on-screen controls during a cut-scene";
+    auto* steering = s.World().FindIncludingInactive("Hero")->GetComponent<kit::PlayerController>();
+    EXPECT_FALSE(steering->Enabled()) << "the hero is not steered during a cut-scene";
 
     // Lines 1 and 2 switch the shot; line 3 only moves on.
     for (auto [t, line, shot] : {std::tuple{3.5, 1, 1}, std::tuple{4.5, 2, 2}, std::tuple{5.5, 3, 2}}) {
@@ -134,6 +137,7 @@ TEST_F(CutsceneRun, CrossingIntroPlaysItsConversationAndShotsThenTheStatement) {
     ASSERT_TRUE(Shown(s, "UI/Mission"));
     EXPECT_EQ(s.World().TimeScale(), 0.0f);
     EXPECT_NE(TextOf(s, "UI/Mission/Card/Statement").find("crossing"), std::string::npos);
+    EXPECT_TRUE(steering->Enabled());
     r = s.Report();
     EXPECT_EQ(r["camera"]["path"], "Main Camera");
     const json& shown = r["dialogue"]["shown"];
