@@ -17,6 +17,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
+#include "game/level/cutscene_log.h"
 #include "game/setup.h"
 #include "kit/character/character_health.h"
 #include "kit/character/follow_camera.h"
@@ -152,6 +153,14 @@ Session::Session(const SessionSettings& settings)
         engine::Json a = engine::Json::array();
         for (const auto& e : m_Storage->Analytics().Events()) a.push_back(e.Name);
         return a;
+    });
+
+    game::AddCutsceneReport(*m_Report);
+    m_Report->Add("camera", [](engine::World& w) {
+        engine::Camera* main = engine::Camera::Main(w);
+        if (!main) return engine::Json();
+        engine::Vector3 p = main->GetTransform().Position();
+        return engine::Json{{"path", main->GetObject()->Path()}, {"position", {p.x, p.y, p.z}}};
     });
 
     game::Install(*m_World, m_Content);

@@ -2,8 +2,10 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/core/world.h"
+#include "game/level/dialogue_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_intro.h"
+#include "game/level/smooth_follow.h"
 #include "game/level/objectives_handler.h"
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
@@ -41,6 +43,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<GameManager>();
     r.Register<ObjectivesHandler>();
     r.Register<LevelIntro>();
+    r.Register<DialogueManager>();
+    r.Register<SmoothFollow>();
 
     kit::Hooks& hooks = kit::Hooks::Of(world);
     hooks.HeroDied = [](engine::Object& hero) {

@@ -49,6 +49,11 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    /// Play and Stop can be wired to editor events (a button's click sound).
+    static void DescribeMethods(MethodTable& t) {
+        t.Add("Play", &AudioSource::Play);
+        t.Add("Stop", &AudioSource::Stop);
+    }
 
     void Play();
     void Stop();

@@ -18,9 +18,10 @@ void Camera::OnDisable() {
 Camera* Camera::Main(World& world) {
     if (auto* system = world.GetSystem<RenderSystem>()) return system->MainCamera();
     // Without a render system nobody keeps the list: look through the scene.
+    Camera* best = nullptr;
     for (Camera* c : world.FindObjectsOfType<Camera>())
-        if (c->IsMain && c->IsActiveAndEnabled()) return c;
-    return nullptr;
+        if (c->IsMain && c->IsActiveAndEnabled() && (!best || c->Depth > best->Depth)) best = c;
+    return best;
 }
 
 void Camera::SetFieldOfView(float degrees) { FieldOfView = std::clamp(degrees, 1.0f, 179.0f); }

@@ -103,6 +103,37 @@ TEST(CameraComponent, MainIsTheFirstEnabledMainCamera) {
     EXPECT_EQ(alone->PixelHeight(), 720);
 }
 
+// A cut-scene's camera switched on over the play camera must take the view, though it was enabled later.
+TEST(CameraComponent, HighestDepthIsMainAndEqualDepthsKeepTheFirst) {
+    struct Case {
+        const char* name;
+        float playDepth, introDepth;
+        bool introMain;  // expected: the later camera is the main one
+    } cases[] = {
+        {"later camera above", 0, 1, true},
+        {"later camera below", 0, -1, false},
+        {"equal depths: first enabled", 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withSystem : {true, false}) {
+            World bareWorld;
+            Scene s;
+            World& w = withSystem ? s.world : bareWorld;
+            Object* play = w.CreateObject("Play");
+            play->AddComponent<Camera>()->Depth = c.playDepth;
+            Object* intro = w.CreateObject("Intro");
+            intro->SetActive(false);
+            intro->AddComponent<Camera>()->Depth = c.introDepth;
+            EXPECT_EQ(Camera::Main(w)->GetObject(), play);
+            intro->SetActive(true);
+            EXPECT_EQ(Camera::Main(w)->GetObject(), c.introMain ? intro : play) << (withSystem ? "system" : "search");
+            intro->SetActive(false);
+            EXPECT_EQ(Camera::Main(w)->GetObject(), play);
+        }
+    }
+}
+
 TEST(ShapeVisibility, FollowsTheMainCameraHeadless) {
     Scene s;
     s.MakeCamera({0, 0, 0});  // looks along +z, 60 degrees, 16:9, far clip 500

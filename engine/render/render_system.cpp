@@ -63,9 +63,11 @@ void RenderSystem::AddCamera(Camera* camera) {
 void RenderSystem::RemoveCamera(Camera* camera) { std::erase(m_Cameras, camera); }
 
 Camera* RenderSystem::MainCamera() const {
+    // A cut-scene's camera enabled over the play camera takes the view by its higher depth.
+    Camera* best = nullptr;
     for (Camera* c : m_Cameras)
-        if (c->IsMain && c->IsActiveAndEnabled()) return c;
-    return nullptr;
+        if (c->IsMain && c->IsActiveAndEnabled() && (!best || c->Depth > best->Depth)) best = c;
+    return best;
 }
 
 void RenderSystem::OnSceneStarted(World&) {

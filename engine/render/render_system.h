@@ -45,7 +45,7 @@ public:
     std::function<float(const Vector3&)> GroundHeightAt;
     float GroundHeight(const Vector3& point) const { return GroundHeightAt ? GroundHeightAt(point) : 0.0f; }
 
-    /// The first enabled camera marked main, in the order they were enabled; nullptr when none.
+    /// The enabled camera marked main of highest Depth (of equals, the first enabled); nullptr when none.
     Camera* MainCamera() const;
     /// The view of the last frame: the main camera's, or the default follow view.
     const RenderCamera& LastView() const { return m_View; }

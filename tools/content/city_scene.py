@@ -34,7 +34,16 @@ def card(title, accent, children, size=(620,420)):
          node("Title", rect((0,1),(1,1),pos=(0,-56),size=(-40,60)), [text(title, 40, accent, bold=True)])]+children)
 red=[0.86,0.2,0.22,1]; gold=[1.0,0.78,0.2,1]; blue=[0.3,0.65,1.0,1]
 primary=(0.78,0.16,0.2,0.95)
+# The dialogue box sits at the bottom of the screen, first under the canvas so that panels draw over it.
+def dm(method, comp="DialogueManager"): return {"target":"Dialogue Manager","component":comp,"method":method}
+dialogue_box = node("Dialogue", rect((0.5,0),pos=(0,120),size=(980,190)), [img([0.09,0.1,0.14,0.94])], [
+  node("Accent", rect((0,1),(1,1),pos=(0,-4),size=(0,8)), [img(gold,"rect")]),
+  node("Sender", rect((0,1),(1,1),pos=(0,-36),size=(-60,40)), [text("", 28, gold, 0, True)]),
+  node("Message", rect((0,0),(1,1),pos=(-70,-18),size=(-200,-76)), [text("", 26, (0.92,0.93,0.96,1), 0)]),
+  shortcut(button("Next", "NEXT", [dm("OnNextPressed"), dm("Play","AudioSource")], (390,-52), size=(160,56),
+                  colour=primary), "Next")], active=False)
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
+  dialogue_box,
   node("InGame", full(), [], [
      node("Pause Button", rect((1,1),pos=(-60,-60),size=(76,76)),
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
@@ -104,6 +113,37 @@ checkpoints = {"name":"Checkpoints","children":[
   checkpoint("Crossing", "City/Arena 2/Start", (0,0,0)),
   checkpoint("Yard Gate", "City/Arena 1/Start", (0,0,0)),
 ]}
+# Cut-scenes: each an inactive object placed at an arena, with its own camera (drawn over the play
+# camera by its depth) and its shot markers, all switched on by the scene itself.
+def cam_rig(pos):
+    return {"name":"Camera", "active":False, "position":list(pos), "components":[
+        {"type":"Camera","FieldOfView":55,"Depth":1}, {"type":"SmoothFollow"}]}
+def shot(i, pos, yaw): return {"name":"Shot %d"%i, "active":False, "position":list(pos), "rotation":[0,yaw,0]}
+def intro_call(path, method): return {"target":"Cutscenes/"+path, "component":"LevelIntro", "method":method}
+def line(sender, message, calls=()): return {"Sender":sender, "Message":message, "onNext":list(calls)}
+def cutscene(name, anchor, shots, fields):
+    kids=[cam_rig((0,6,-8))]+[shot(i,p,y) for i,(p,y) in enumerate(shots)]
+    intro={"type":"LevelIntro","Cam":"Cutscenes/%s/Camera"%name,
+           "CamDummies":[{"CamDummy":"Cutscenes/%s/Shot %d"%(name,i)} for i in range(len(shots))]}
+    intro.update(fields)
+    return {"name":name, "active":False, "components":[{"type":"PlaceAt","Anchor":anchor}, intro], "children":kids}
+ci = "Crossing Intro"
+cutscenes = {"name":"Cutscenes","children":[
+  cutscene(ci, "City/Arena 2", [((0,1,2),0), ((3,1,3),240), ((-3,1,3),120)], {
+    "DialogueType":1, "conversation":{"Name":"Crossing briefing","Dialogues":[
+      line("DISPATCH", "A gang is gathering at the crossing. Four of them, and they are not here to sightsee.",
+           [intro_call(ci,"SwitchDummy")]),
+      line("HERO", "I see them. Where are they headed?", [intro_call(ci,"SwitchDummy")]),
+      line("DISPATCH", "Right through the crossing, at rush hour. Get there before they do."),
+      line("HERO", "On my way.", [intro_call(ci,"EndIt")])]},
+    "OnEnd":gm("ShowMissionStatment")}),
+  cutscene("Crossing Ending", "City/Arena 2", [((0,1,3),180)], {
+    "DialogueType":0, "dialogue":line("DISPATCH", "That was the last of them. The crossing is clear again.",
+                                      [intro_call("Crossing Ending","EndIt")]),
+    "OnEnd":[dict(gm("OnSucessAfter")[0], arg=3)]}),
+  cutscene("Boss Ending", "City/Arena 0", [((0,1,-4),0)], {
+    "DontUseDialogue":True, "EndTheSceneIn":3, "OnEnd":[dict(gm("OnSucessAfter")[0], arg=3)]}),
+]}
 def obj(o, deactivate=True): return {"DeActivateAfterCompletion":deactivate, "AssociatedObject":o}
 def kill(group, count): return {"ObjectiveType":0, "AssociatedObjects":[obj("Enemies/"+group)] + [obj(None,False)]*(count-1)}
 def secure(cp): return {"ObjectiveType":2, "AssociatedObjects":[obj("Checkpoints/"+cp)]}
@@ -113,11 +153,11 @@ missions = [
   {"Name":"Lookout", "Statment":"Climb to the rooftop lookout to spot the crew, then beat the three of them in the yard.",
    "Objectives":[secure("Rooftop Lookout"), kill("Yard Crew",3)]},
   {"Name":"Crossing", "Statment":"Get to the crossing before the gang does, then stop all four of them.",
-   "Objectives":[secure("Crossing"), kill("Crossing Gang",4)]},
+   "Objectives":[dict(secure("Crossing"), Intro="Cutscenes/"+ci), dict(kill("Crossing Gang",4), Ending="Cutscenes/Crossing Ending")]},
   {"Name":"Two Yards", "Statment":"Two crews at once: clear the yard, reach its gate, then clear the market.",
    "Objectives":[kill("Yard Crew",3), secure("Yard Gate"), kill("Market Gang",3)]},
   {"Name":"Boss", "Statment":"The boss and his crew hold the market. Five fighters. End it.",
-   "Objectives":[kill("Boss Crew",5)]},
+   "Objectives":[dict(kill("Boss Crew",5), Ending="Cutscenes/Boss Ending")]},
 ]
 level = {"name":"Level","components":[
   {"type":"GameManager","Sucesspanel":"UI/Success","Failedpanel":"UI/Fail","Pausedpanel":"UI/Pause",
@@ -130,13 +170,16 @@ level = {"name":"Level","components":[
   {"type":"AudioSource"}]}
 camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":55},{"type":"FollowCamera","Target":"Hero","Distance":6.5,"Height":1.4,"Pitch":18}]}
 hero = {"name":"Hero","template":"hero"}
+# Always active: hiding the box must not switch the manager off. The box's click sound plays here.
+dialogue = {"name":"Dialogue Manager", "components":[{"type":"DialogueManager","WholeDialogue":"UI/Dialogue",
+  "SenderTxt":"UI/Dialogue/Sender","MessageTxt":"UI/Dialogue/Message"}, {"type":"AudioSource","Clip":"button_click"}]}
 population = {"name":"Population", "components":[{"type":"PopulationController",
   "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
   "MaxPedestrians":40, "MaxVehicles":12, "MaxPolice":4, "Player":"Hero", "Camera":"Main Camera"}]}
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,
                  "sidewalkWidth":3,"minHeight":9,"maxHeight":34,"arenas":3,"seed":7}],
-  "objects":[level, camera, hero, population, enemies, checkpoints, ui, controls]}
+  "objects":[level, camera, hero, dialogue, population, enemies, checkpoints, cutscenes, ui, controls]}
 
 def dump(o, ind=0):
     s=json.dumps(o)
