@@ -151,7 +151,7 @@ struct PhysicsWorld::Impl {
     ColliderHandle ColliderHandleOf(uint32_t slot) const;
     uint32_t BodySlotOf(BodyHandle handle) const;  // kNoSlot when null or stale
 
-    // --- placement (physics_world_bodies.cpp) ---
+    // --- placement (physics_world_placement.cpp) ---
     btTransform ObjectPose(const BodySlot& body) const { return body.Body->getWorldTransform() * body.ObjectFromBody; }
     btTransform ColliderWorld(const ColliderSlot& collider) const;
     bool InBodyShape(const ColliderSlot& collider) const;
