@@ -153,6 +153,12 @@ bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3
     return s && s->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, triggers, ignore);
 }
 
+std::vector<RayHit> SphereCastAll(World& world, const Vector3& origin, float radius, const Vector3& direction,
+                                  float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+    PhysicsSystem* s = PhysicsSystem::Of(world);
+    return s ? s->SphereCastAll(origin, radius, direction, maxDistance, layerMask, triggers) : std::vector<RayHit>{};
+}
+
 std::vector<Collider*> OverlapSphere(World& world, const Vector3& center, float radius, uint32_t layerMask,
                                      QueryTriggerInteraction triggers) {
     PhysicsSystem* s = PhysicsSystem::Of(world);

@@ -21,15 +21,6 @@ using engine::Vector3;
 
 namespace {
 
-// Every hit of a swept sphere (none without physics), so a character can skip its own colliders.
-std::vector<engine::RayHit> SphereCastAll(engine::World& world, const engine::Vector3& origin, float radius,
-                                          const engine::Vector3& direction, float distance, std::uint32_t mask,
-                                          engine::QueryTriggerInteraction triggers) {
-    auto* physics = engine::PhysicsSystem::Of(world);
-    if (!physics) return {};
-    return physics->SphereCastAll(origin, radius, direction, distance, mask, triggers);
-}
-
 std::vector<CharacterMotor*>& Registered() {
     static std::vector<CharacterMotor*> motors;
     return motors;
@@ -229,8 +220,9 @@ void CharacterMotor::SenseGround() {
     const Vector3 origin = GetTransform().Position() + Vector3::Up() * (m_Radius + 0.05f);
     const float reach = 0.05f + (m_Radius - r) + GroundCheckDistance;
     m_Grounded = false;
-    for (const engine::RayHit& hit : SphereCastAll(GetWorld(), origin, r, Vector3::Down(), reach, engine::kAllLayers,
-                                                   engine::QueryTriggerInteraction::Ignore)) {
+    for (const engine::RayHit& hit : engine::Physics::SphereCastAll(GetWorld(), origin, r, Vector3::Down(), reach,
+                                                                    engine::kAllLayers,
+                                                                    engine::QueryTriggerInteraction::Ignore)) {
         if (hit.rigidbody == Body() || (hit.transform && hit.transform->IsChildOf(&GetTransform()))) continue;
         if (hit.normal.y < 0.5f) continue;  // a wall, not ground
         m_Grounded = true;
