@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/cover.h"
+#include "kit/character/ground_plane.h"
 #include "kit/character/gun.h"
 #include "kit/character/kit_hooks.h"
 #include "kit/character/player_controller.h"
@@ -25,8 +26,6 @@ std::vector<CharacterMotor*>& Registered() {
     static std::vector<CharacterMotor*> motors;
     return motors;
 }
-
-Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
 // Animator parameters are optional: a controller without one simply does not hear of it.
 void SetFloat(engine::AnimatorInstance& a, std::string_view name, float value, float dt) {
