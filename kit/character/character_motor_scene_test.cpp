@@ -91,13 +91,7 @@ TEST(CharacterMotorScene, WalksToATallCoverPeeksFromItsCornerAndShootsTheOtherCh
     Cover* cover = wall->AddComponent<Cover>();
 
     auto character = [&](const std::string& name, const Vector3& at) {
-        engine::Object* o = world.CreateObject(name);
-        o->GetTransform().SetPosition(at);
-        auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-        capsule->Radius = 0.3f;
-        capsule->Height = 1.8f;
-        capsule->Center = {0, 0.9f, 0};
-        o->AddComponent<engine::Rigidbody>()->Mass = 70;
+        engine::Object* o = testing::MakeCharacterBody(world, name, at, 70);
         o->AddComponent<engine::Animator>()->SetController("armed_enemy");
         o->AddComponent<CharacterHealth>();
         return o->AddComponent<CharacterMotor>();

@@ -33,13 +33,7 @@ protected:
         controller = hero->AddComponent<ThirdPersonController>();
     }
     engine::Object* MakeCharacter(const std::string& name, const Vector3& position, bool ai) {
-        engine::Object* o = world.CreateObject(name);
-        o->GetTransform().SetPosition(position);
-        auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-        capsule->Radius = 0.3f;
-        capsule->Height = 1.8f;
-        capsule->Center = {0, 0.9f, 0};
-        o->AddComponent<engine::Rigidbody>();
+        engine::Object* o = testing::MakeCharacterBody(world, name, position);
         o->AddComponent<CharacterMotor>();
         if (ai) o->AddComponent<testing::FakeAI>();
         return o;

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the character kit's tests: a listener that journals the messages the
-// kit sends, and a fixture that clears the kit's global hooks around each test.
+// kit sends, a character's body, and a fixture that clears the kit's global hooks around each test.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/physics/physics_components.h"
 #include "kit/character/character_health.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/kit_hooks.h"
@@ -40,6 +41,20 @@ public:
 class FakeAI : public engine::Component {
     TETHER_COMPONENT(FakeAI)
 };
+
+/// A character's body as the motor expects it: a capsule 1.8 m tall and 0.3 m in radius standing on
+/// the object's origin, and a dynamic Rigidbody of mass [kg].
+inline engine::Object* MakeCharacterBody(engine::World& world, const std::string& name, const engine::Vector3& position,
+                                         float mass = 1.0f) {
+    engine::Object* o = world.CreateObject(name);
+    o->GetTransform().SetPosition(position);
+    auto* capsule = o->AddComponent<engine::CapsuleCollider>();
+    capsule->Radius = 0.3f;
+    capsule->Height = 1.8f;
+    capsule->Center = {0, 0.9f, 0};
+    o->AddComponent<engine::Rigidbody>()->Mass = mass;
+    return o;
+}
 
 inline void ClearKitHooks() {
     Hooks::MeleeStep = nullptr;
