@@ -8,15 +8,7 @@
 
 namespace engine {
 
-namespace {
-
-Collider* ColliderOf(void* userData) {
-    auto* owner = static_cast<detail::PhysicsOwner*>(userData);
-    if (!owner || owner->kind != detail::PhysicsOwner::Kind::Collider) return nullptr;
-    return static_cast<Collider*>(owner->component);
-}
-
-}  // namespace
+using detail::ColliderOf;
 
 bool PhysicsSystem::HitsTriggers(QueryTriggerInteraction q) const {
     switch (q) {
