@@ -182,12 +182,6 @@ const ColliderSlot& PhysicsWorld::Impl::ColliderAt(ColliderHandle handle) const 
     return const_cast<Impl*>(this)->ColliderAt(handle);
 }
 
-JointSlot& PhysicsWorld::Impl::JointAt(JointHandle handle) {
-    if (!Matches(Joints, handle)) throw PhysicsError("physics: joint handle " + std::to_string(handle.Index) + "/" +
-                                                     std::to_string(handle.Generation) + " is null or destroyed");
-    return Joints[handle.Index];
-}
-
 BodyHandle PhysicsWorld::Impl::BodyHandleOf(uint32_t slot) const {
     if (slot == kNoSlot) return {};
     return {slot, Bodies[slot].Generation};

@@ -75,8 +75,6 @@ void PhysicsWorld::DestroyBody(BodyHandle body) {
 
 bool PhysicsWorld::IsAlive(BodyHandle body) const { return m_Impl->BodySlotOf(body) != kNoSlot; }
 
-BodyType PhysicsWorld::GetBodyType(BodyHandle body) const { return m_Impl->BodyAt(body).Desc.Type; }
-
 void PhysicsWorld::SetBodyType(BodyHandle body, BodyType type) {
     Impl& w = *m_Impl;
     BodySlot& s = w.BodyAt(body);
@@ -208,8 +206,6 @@ void PhysicsWorld::SetUseGravity(BodyHandle body, bool useGravity) {
     if (s.Desc.Type == BodyType::Dynamic) s.Body->activate(true);
 }
 
-bool PhysicsWorld::GetUseGravity(BodyHandle body) const { return m_Impl->BodyAt(body).Desc.UseGravity; }
-
 void PhysicsWorld::SetFreezeRotation(BodyHandle body, AxisFlags axes) {
     Impl& w = *m_Impl;
     BodySlot& s = w.BodyAt(body);
@@ -294,11 +290,7 @@ void PhysicsWorld::SetBodyEnabled(BodyHandle body, bool enabled) {
     }
 }
 
-bool PhysicsWorld::IsBodyEnabled(BodyHandle body) const { return m_Impl->BodyAt(body).Desc.Enabled; }
-
 void PhysicsWorld::SetBodyUserData(BodyHandle body, void* userData) { m_Impl->BodyAt(body).Desc.UserData = userData; }
-
-void* PhysicsWorld::GetBodyUserData(BodyHandle body) const { return m_Impl->BodyAt(body).Desc.UserData; }
 
 std::vector<ColliderHandle> PhysicsWorld::GetBodyColliders(BodyHandle body) const {
     const BodySlot& s = m_Impl->BodyAt(body);

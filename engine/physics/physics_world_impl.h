@@ -144,7 +144,6 @@ struct PhysicsWorld::Impl {
     const BodySlot& BodyAt(BodyHandle handle) const;
     ColliderSlot& ColliderAt(ColliderHandle handle);
     const ColliderSlot& ColliderAt(ColliderHandle handle) const;
-    JointSlot& JointAt(JointHandle handle);
     BodyHandle BodyHandleOf(uint32_t slot) const;
     /// The body's user data; null for no body (kNoSlot).
     void* BodyUserDataOf(uint32_t slot) const { return slot == kNoSlot ? nullptr : Bodies[slot].Desc.UserData; }
