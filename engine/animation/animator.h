@@ -83,7 +83,6 @@ public:
     explicit AnimationSystem(std::string directory) : m_Library(std::move(directory)) {}
     AnimatorControllerLibrary& Library() { return m_Library; }
     void OnAnimate(World& world, float dt) override;
-    std::size_t ActiveCount() const { return m_Animators.size(); }
 
 private:
     friend class Animator;

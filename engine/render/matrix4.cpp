@@ -73,11 +73,6 @@ Vector3 Matrix4::MultiplyPoint(const Vector3& p) const {
     return {r.x / w, r.y / w, r.z / w};
 }
 
-Vector3 Matrix4::MultiplyPoint3x4(const Vector3& p) const {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-}
-
 Vector3 Matrix4::MultiplyVector(const Vector3& v) const {
     return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
             m[2] * v.x + m[6] * v.y + m[10] * v.z};

@@ -31,8 +31,6 @@ struct Matrix4 {
     Vector4 operator*(const Vector4& v) const;
     /// Full transform with the perspective divide.
     Vector3 MultiplyPoint(const Vector3& p) const;
-    /// Affine transform of a point (ignores the bottom row).
-    Vector3 MultiplyPoint3x4(const Vector3& p) const;
     /// Transform of a direction (no translation).
     Vector3 MultiplyVector(const Vector3& v) const;
     Vector3 GetColumn3(int col) const { return {m[col * 4], m[col * 4 + 1], m[col * 4 + 2]}; }
