@@ -26,17 +26,8 @@ BodyHandle PhysicsWorld::CreateBody(const BodyDesc& desc) {
     CheckPose(desc.Position, desc.Rotation, "CreateBody");
     if (desc.Type == BodyType::Dynamic && !(desc.Mass > 0.0f && std::isfinite(desc.Mass)))
         throw PhysicsError("physics: a dynamic body needs a mass above 0, not " + std::to_string(desc.Mass));
-    uint32_t slot;
-    if (!w.FreeBodies.empty()) {
-        slot = w.FreeBodies.back();
-        w.FreeBodies.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(w.Bodies.size());
-        w.Bodies.emplace_back();
-    }
+    const uint32_t slot = TakeSlot(w.Bodies, w.FreeBodies);
     BodySlot& s = w.Bodies[slot];
-    s.Alive = true;
-    if (++s.Generation == 0) s.Generation = 1;
     s.Desc = desc;
     s.Desc.Rotation = desc.Rotation.Normalized();
     w.RebuildBody(slot);

@@ -133,17 +133,8 @@ ColliderHandle PhysicsWorld::CreateCollider(const ColliderDesc& desc, BodyHandle
             throw PhysicsError("physics: a mesh collider cannot belong to a dynamic body");
         owner = body.Index;
     }
-    uint32_t slot;
-    if (!w.FreeColliders.empty()) {
-        slot = w.FreeColliders.back();
-        w.FreeColliders.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(w.Colliders.size());
-        w.Colliders.emplace_back();
-    }
+    const uint32_t slot = TakeSlot(w.Colliders, w.FreeColliders);
     ColliderSlot& cs = w.Colliders[slot];
-    cs.Alive = true;
-    if (++cs.Generation == 0) cs.Generation = 1;
     cs.Desc = desc;
     cs.Desc.LocalRotation = desc.LocalRotation.Normalized();
     cs.Body = owner;

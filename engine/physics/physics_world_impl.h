@@ -105,6 +105,24 @@ struct CurrentContact {
     int Point;
 };
 
+// Takes a free slot (or a new one) and makes it alive under a new generation; 0 is never used, so a
+// default handle is always null.
+template <class Slot>
+uint32_t TakeSlot(std::vector<Slot>& slots, std::vector<uint32_t>& free) {
+    uint32_t slot;
+    if (!free.empty()) {
+        slot = free.back();
+        free.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    Slot& s = slots[slot];
+    s.Alive = true;
+    if (++s.Generation == 0) s.Generation = 1;
+    return slot;
+}
+
 struct PhysicsWorld::Impl {
     explicit Impl(const LayerTable& layers);
     ~Impl();
