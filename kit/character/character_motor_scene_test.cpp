@@ -80,9 +80,7 @@ TEST(CharacterMotorScene, WalksToATallCoverPeeksFromItsCornerAndShootsTheOtherCh
     engine::World world;
     world.AddSystem<engine::PhysicsSystem>();
     world.AddSystem<engine::AnimationSystem>(std::string(TETHER_SOURCE_DIR) + "/content/animators");
-    engine::Object* ground = world.CreateObject("Ground");
-    ground->GetTransform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+    testing::MakeGround(world);
 
     // A wall 3 m long and 2 m high facing +z; the victim stands in the open beyond its right end.
     engine::Object* wall = world.CreateObject("Wall");

@@ -31,9 +31,7 @@ protected:
     void SetUp() override {
         KitTest::SetUp();
         world.AddSystem<engine::PhysicsSystem>();
-        engine::Object* ground = world.CreateObject("Ground");
-        ground->GetTransform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+        testing::MakeGround(world);
     }
 
     CharacterMotor* MakeCharacter(const std::string& name, const Vector3& position, int guns = 0) {

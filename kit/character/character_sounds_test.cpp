@@ -13,9 +13,7 @@ TEST(CharacterSounds, FootstepsArePacedByTheDistanceWalked) {
     testing::ClearKitHooks();
     engine::World world;
     world.AddSystem<engine::PhysicsSystem>();
-    engine::Object* ground = world.CreateObject("Ground");
-    ground->GetTransform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+    testing::MakeGround(world);
     engine::Object* o = testing::MakeCharacterBody(world, "Hero", {0, 0, 0});
     auto* motor = o->AddComponent<CharacterMotor>();
     auto* sounds = o->AddComponent<CharacterSounds>();

@@ -20,9 +20,7 @@ protected:
         KitTest::SetUp();
         input = &world.AddSystem<engine::InputModule>(engine::InputBindings{});
         world.AddSystem<engine::PhysicsSystem>();
-        engine::Object* ground = world.CreateObject("Ground");
-        ground->GetTransform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+        testing::MakeGround(world);
 
         hero = testing::MakeCharacterBody(world, "Hero", {0, 0, 0}, 70);
         motor = hero->AddComponent<CharacterMotor>();

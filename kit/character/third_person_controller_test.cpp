@@ -21,9 +21,7 @@ protected:
         CharacterRegistry::FindAI = [](engine::Object& o) -> engine::Component* {
             return o.GetComponent<testing::FakeAI>();
         };
-        engine::Object* ground = world.CreateObject("Ground");
-        ground->GetTransform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->Size = {80, 1, 80};
+        testing::MakeGround(world, 80);
         hero = MakeCharacter("Hero", {0, 0, 0}, false);
         engine::Object* g = world.CreateObject("HeroGun");
         g->GetTransform().SetParent(&hero->GetTransform());

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the character kit's tests: a listener that journals the messages the
-// kit sends, a character's body, and a fixture that clears the kit's global hooks around each test.
+// kit sends, a ground and a character's body, and a fixture that clears the kit's global hooks
+// around each test.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,14 @@ public:
 class FakeAI : public engine::Component {
     TETHER_COMPONENT(FakeAI)
 };
+
+/// A flat static ground box, its top at y = 0, size [m] on a side.
+inline engine::Object* MakeGround(engine::World& world, float size = 60) {
+    engine::Object* ground = world.CreateObject("Ground");
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<engine::BoxCollider>()->Size = {size, 1, size};
+    return ground;
+}
 
 /// A character's body as the motor expects it: a capsule 1.8 m tall and 0.3 m in radius standing on
 /// the object's origin, and a dynamic Rigidbody of mass [kg].
