@@ -26,22 +26,13 @@ const char* StyleName(FigureKind kind) {
     return "Pedestrian";
 }
 
-const bench::StreetScene& City() {
-    static const bench::StreetScene city = [] {
-        bench::StreetScene s = bench::StreetScene::City(400, 300, 60);
-        s.Camera.SetViewportSize(1280, 720);
-        return s;
-    }();
-    return city;
-}
-
 // The city as objects with components, standing still.
 struct ComponentCity {
     World world;
     RenderSystem& render = world.AddSystem<RenderSystem>();
 
     ComponentCity() {
-        const bench::StreetScene& city = City();
+        const bench::StreetScene& city = bench::StreetScene::BenchCity();
         Object* camera = world.CreateObject("Camera");
         camera->GetTransform().SetPositionAndRotation(city.Camera.Position, city.Camera.Rotation);
         auto* c = camera->AddComponent<Camera>();
@@ -80,7 +71,7 @@ ComponentCity& Components() {
 
 // Raw: the same buildings, figures (standing) and cars straight into the list.
 void BM_RawCityList(benchmark::State& state) {
-    const bench::StreetScene& city = City();
+    const bench::StreetScene& city = bench::StreetScene::BenchCity();
     const FigurePose standing = PoseFor(PoseCategory::Locomotion, 0.0f, {});
     DrawList list;
     for (auto _ : state) {
@@ -126,7 +117,7 @@ void BM_RawFrustumTests(benchmark::State& state) {
     std::vector<Bounds> boxes;
     for (Object* o : city.world.Objects())
         if (auto* r = o->GetComponent<Renderable>()) boxes.push_back(r->WorldBounds());
-    const Frustum frustum = City().Camera.GetFrustum();
+    const Frustum frustum = bench::StreetScene::BenchCity().Camera.GetFrustum();
     for (auto _ : state) {
         int visible = 0;
         for (const Bounds& b : boxes) visible += frustum.Intersects(b) ? 1 : 0;

@@ -135,6 +135,15 @@ StreetScene StreetScene::Lineup() {
     return s;
 }
 
+const StreetScene& StreetScene::BenchCity() {
+    static const StreetScene city = [] {
+        StreetScene s = City(400, 300, 60);
+        s.Camera.SetViewportSize(1280, 720);
+        return s;
+    }();
+    return city;
+}
+
 StreetScene StreetScene::City(int buildings, int figures, int cars, std::uint32_t seed) {
     StreetScene s;
     std::mt19937 rng(seed);

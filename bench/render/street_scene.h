@@ -43,6 +43,8 @@ public:
     /// A square city of blocks holding about `buildings` buildings, with figures on the
     /// sidewalks and cars on the roads.
     static StreetScene City(int buildings, int figures, int cars, std::uint32_t seed = 7);
+    /// The benchmarks' city (400 buildings, 300 figures, 60 cars) seen at 1280 x 720, built once.
+    static const StreetScene& BenchCity();
 
     /// Adds everything at animation time [s] (figures advance their poses, particles age).
     void Draw(DrawList& list, float time) const;

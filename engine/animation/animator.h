@@ -84,7 +84,6 @@ public:
     AnimatorControllerLibrary& Library() { return m_Library; }
     SystemOrder Order() const override { return {FramePhase::Animate, {}}; }
     void Run(World& world, float dt) override;
-    std::size_t ActiveCount() const { return m_Animators.size(); }
 
 private:
     friend class Animator;

@@ -58,7 +58,6 @@ public:
     Object* Template(World& world, const std::string& name);
     /// Layer index of a name; -1 when unknown.
     int LayerIndex(const std::string& name) const;
-    const std::vector<std::string>& LayerNames() const { return m_Layers; }
     void AddGenerator(const std::string& type, SceneGenerator generator) { m_Generators[type] = std::move(generator); }
     /// Reads and parses a JSON file under the content folder; ContentError when it cannot.
     Json ReadJson(const std::string& relativePath) const;

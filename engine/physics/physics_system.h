@@ -204,6 +204,9 @@ std::vector<RayHit> RaycastAll(World& world, const Vector3& origin, const Vector
 bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
                 float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, const Rigidbody* ignore = nullptr);
+std::vector<RayHit> SphereCastAll(World& world, const Vector3& origin, float radius, const Vector3& direction,
+                                  float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
+                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 std::vector<Collider*> OverlapSphere(World& world, const Vector3& center, float radius, uint32_t layerMask = kAllLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 bool CheckSphere(World& world, const Vector3& center, float radius, uint32_t layerMask = kAllLayers,

@@ -55,11 +55,6 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& world) const { return View()
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const { return View().WorldToScreenPoint(world); }
 Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const { return View().ViewportToWorldPoint(viewport); }
 
-Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
-    return View().ViewportToWorldPoint({screen.x / static_cast<float>(PixelWidth()),
-                                        screen.y / static_cast<float>(PixelHeight()), screen.z});
-}
-
 Ray Camera::ViewportPointToRay(const Vector3& viewport) const { return View().ViewportPointToRay({viewport.x, viewport.y}); }
 Ray Camera::ScreenPointToRay(const Vector3& screen) const { return View().ScreenPointToRay({screen.x, screen.y}); }
 

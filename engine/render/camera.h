@@ -46,7 +46,6 @@ public:
     Vector3 WorldToScreenPoint(const Vector3& world) const;
     /// The world point at viewport x, y and distance z in front of the camera [m].
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
-    Vector3 ScreenToWorldPoint(const Vector3& screen) const;
     /// Ray from the near plane through viewport x, y (z is ignored).
     Ray ViewportPointToRay(const Vector3& viewport) const;
     /// Ray from the near plane through pixel x, y from the bottom-left (z is ignored).

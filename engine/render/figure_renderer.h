@@ -37,7 +37,6 @@ public:
     /// What the figure shows now, from the Animator on the same object, or from how fast the
     /// object moves when it has none.
     FigureAnimation CurrentAnimation();
-    PoseCategory CurrentCategory() { return CurrentAnimation().Category; }
     /// The figure as styled now (rebuilt when Style, Height, Color or Variation change).
     const CharacterFigure& Figure();
 

@@ -31,7 +31,6 @@ public:
     /// Neither is owned; nullptr for both goes back to headless.
     void Attach(Renderer* renderer, ImGuiLayer* ui = nullptr);
     void Detach() { Attach(nullptr, nullptr); }
-    bool IsDrawing() const { return m_Renderer != nullptr; }
 
     /// Size of the picture [pixels]; cameras take their aspect from it. Headless stays 1280 x 720.
     void SetViewportSize(int width, int height);
