@@ -17,9 +17,13 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
+#include "game/guns/gun_effects.h"
+#include "game/guns/ui_weapon_switch.h"
+#include "game/menus/shop.h"
 #include "game/level/cutscene_log.h"
 #include "game/setup.h"
 #include "kit/character/character_health.h"
+#include "kit/character/character_motor.h"
 #include "kit/character/follow_camera.h"
 #include "kit/city/population_controller.h"
 
@@ -136,8 +140,12 @@ Session::Session(const SessionSettings& settings)
             h["health"] = health->Health();
             h["alive"] = !health->IsDead();
         }
+        if (auto* motor = hero->GetComponent<kit::CharacterMotor>()) h["weapon"] = motor->CurrentWeapon();
         return h;
     });
+    m_Report->Add("weaponSwitch", [](engine::World& w) { return game::UIWeaponSwitch::Report(w); });
+    m_Report->Add("gunEffects", [](engine::World& w) { return game::GunEffects::Report(w); });
+    m_Report->Add("shop", [](engine::World& w) { return game::Shop::Report(w); });
     m_Report->Add("population", [](engine::World& w) {
         kit::PopulationController* p = kit::PopulationController::Instance(w);
         if (!p) return engine::Json();

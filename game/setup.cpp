@@ -9,6 +9,8 @@
 #include "game/level/objectives_handler.h"
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
+#include "game/guns/guns_setup.h"
+#include "game/menus/shop_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
 #include "game/npc/pedestrian_setup.h"
@@ -33,6 +35,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallMelee(world);
     InstallPedestrians();
     InstallFighters();
+    InstallGuns(world);
+    InstallShop();
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

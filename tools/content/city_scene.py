@@ -42,6 +42,26 @@ dialogue_box = node("Dialogue", rect((0.5,0),pos=(0,120),size=(980,190)), [img([
   node("Message", rect((0,0),(1,1),pos=(-70,-18),size=(-200,-76)), [text("", 26, (0.92,0.93,0.96,1), 0)]),
   shortcut(button("Next", "NEXT", [dm("OnNextPressed"), dm("Play","AudioSource")], (390,-52), size=(160,56),
                   colour=primary), "Next")], active=False)
+
+# The weapon switch: arrows step through bare hands and the guns the player owns (slot = position
+# in Guns, as in the shop and saved progress); the icon names the weapon, Rounds the clip.
+def ws(method): return [{"target":"UI/InGame/Weapon Switch","component":"UIWeaponSwitch","method":method}]
+WEAPONS = [("Fists","FISTS",[0.7,0.15,0.18,0.9]), ("Pistol","PISTOL",[0.3,0.65,1.0,0.9]),
+           ("Rifle","RIFLE",[0.35,0.75,0.4,0.9]), ("Launcher","LAUNCHER",[1.0,0.6,0.2,0.9])]
+def weapon_switch():
+    icons=[node(n, rect(size=(190,64)), [img(c)],
+                [node("Name", rect((0,0),(1,1),size=(0,0)), [text(label, 26, bold=True)])], active=(i==0))
+           for i,(n,label,c) in enumerate(WEAPONS)]
+    return node("Weapon Switch", rect((0,1),pos=(190,-64),size=(340,76)),
+        [{"type":"UIWeaponSwitch","Controller":"Hero",
+          "Guns":[{"Icon":"UI/InGame/Weapon Switch/Icons/"+n,"Index":i} for i,(n,_,_) in enumerate(WEAPONS)],
+          "FistBtns":["Controls/Punch","Controls/Kick"],
+          "otherBtns":["Controls/Fire","Controls/Aim","Controls/Reload"],
+          "Rounds":"UI/InGame/Weapon Switch/Rounds"}],
+        [node("Icons", rect(size=(190,64)), [], icons),
+         shortcut(button("Previous", "<", ws("PrevWeapon"), (-135,0), size=(56,64)), "WeaponPrevious"),
+         shortcut(button("Next", ">", ws("NextWeapon"), (135,0), size=(56,64)), "WeaponNext"),
+         node("Rounds", rect(pos=(0,-56),size=(190,32)), [text("", 24, gold, bold=True)])])
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   dialogue_box,
   node("InGame", full(), [], [
@@ -49,6 +69,7 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
            {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
+     weapon_switch(),
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
@@ -69,10 +90,10 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
 ])
-def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55)):
+def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55), active=True):
     return node(name, rect((1,0),pos=pos,size=(size,size)),
         [img(list(colour),"circle"), {"type":"TouchButton","InputButton":inp}],
-        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])])
+        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])], active)
 controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   node("Joystick", rect((0,0),pos=(190,190),size=(240,240)),
        [img([0.09,0.1,0.14,0.45],"circle"), {"type":"Joystick","Radius":80}],
@@ -84,6 +105,10 @@ controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   touch("Web", "WEB", "WebThrow", (-380,130), 96),
   touch("Grab", "PULL", "Grab", (-370,260), 90),
   touch("Drop", "DROP", "Drop", (-110,360), 84),
+  # Shown instead of PUNCH and KICK while a gun is in hand (the weapon switch swaps them).
+  touch("Fire", "FIRE", "Fire1", (-250,120), colour=(0.85,0.45,0.1,0.7), active=False),
+  touch("Aim", "AIM", "Aim", (-120,230), 96, active=False),
+  touch("Reload", "RELOAD", "Reload", (-380,30), 84, active=False),
 ])
 
 # Enemy groups: each an inactive object placed at a generated anchor, holding fighters around it.
