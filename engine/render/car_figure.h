@@ -19,6 +19,9 @@ struct CarStyle {
     float Length = 4.3f;  ///< [m]
     float Width = 1.8f;   ///< [m]
     float Height = 1.45f; ///< Ground to roof [m]
+    bool Boxy = false;     ///< Van body: one tall box with a raked windscreen, larger wheels
+    bool RoofSign = false; ///< Lit sign on the roof
+    bool LightBar = false; ///< Black doors and a light bar that flashes with the siren
 
     /// The look of a kind; variation (any number) picks the paint of ordinary cars.
     static CarStyle ForKind(CarKind kind, std::uint32_t variation = 0);

@@ -1,5 +1,6 @@
 #include "engine/render/car_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.h"
@@ -20,7 +21,7 @@ CarStyle CarRenderer::Style() {
 
 Bounds CarRenderer::WorldBounds() const {
     const Transform& t = GetTransform();
-    const float half = Kind == CarKind::Van ? 2.6f : 2.3f;
+    const float half = std::max(2.3f, 0.52f * CarStyle::ForKind(Kind).Length);
     return {t.Position() + t.Rotation() * Vector3{0, 0.9f, 0}, {half, half, half}};
 }
 

@@ -115,6 +115,7 @@ FigureStyle FigureStyle::ForKind(FigureKind kind, std::uint32_t variation) {
             s.Detail = {0.95f, 0.78f, 0.25f};
             s.Head = HeadWear::Cap;
             s.SleeveLength = Sleeves::Short;
+            s.Badge = true;
             s.Prop = FigureProp::Pistol;
             break;
     }
