@@ -12,6 +12,7 @@
 #include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
+#include "kit/character/figure_styles.h"
 #include "kit/character/kit_hooks.h"
 #include "kit/character/motor_components.h"
 #include "kit/city/city_generator.h"
@@ -27,6 +28,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCombatComponents();
     kit::RegisterMotorComponents();
     kit::RegisterCityComponents();
+    kit::RegisterFigureStyles();
     InstallHealth();
     InstallMelee();
     InstallPedestrians();

@@ -15,17 +15,6 @@ using namespace engine;
 
 namespace {
 
-const char* StyleName(FigureKind kind) {
-    switch (kind) {
-        case FigureKind::Hero: return "Hero";
-        case FigureKind::Pedestrian: return "Pedestrian";
-        case FigureKind::StreetFighter: return "StreetFighter";
-        case FigureKind::ArmedEnemy: return "ArmedEnemy";
-        case FigureKind::Police: return "Police";
-    }
-    return "Pedestrian";
-}
-
 const bench::StreetScene& City() {
     static const bench::StreetScene city = [] {
         bench::StreetScene s = bench::StreetScene::City(400, 300, 60);
@@ -61,7 +50,7 @@ struct ComponentCity {
             Object* o = world.CreateObject("Figure");
             o->GetTransform().SetPositionAndRotation(f.Position, Quaternion::Euler(0, f.Heading, 0));
             auto* r = o->AddComponent<FigureRenderer>();
-            r->Style = StyleName(f.Figure.Style().Kind);
+            r->Style = f.Look;
             r->Variation = i++;
         }
         for (const bench::SceneCar& car : city.Cars) {
