@@ -16,6 +16,7 @@
 #include "kit/character/kit_hooks.h"
 #include "kit/character/motor_components.h"
 #include "kit/city/city_generator.h"
+#include "kit/city/car_styles.h"
 #include "kit/city/city_kit.h"
 #include "kit/city/city_map.h"
 #include "kit/city/place_at.h"
@@ -29,6 +30,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterMotorComponents();
     kit::RegisterCityComponents();
     kit::RegisterFigureStyles();
+    kit::RegisterCarStyles();
     InstallHealth();
     InstallMelee();
     InstallPedestrians();

@@ -56,7 +56,7 @@ struct ComponentCity {
         for (const bench::SceneCar& car : city.Cars) {
             Object* o = world.CreateObject("Car");
             o->GetTransform().SetPositionAndRotation(car.Position, Quaternion::Euler(0, car.Heading, 0));
-            o->AddComponent<CarRenderer>()->Kind = car.Style.Kind;
+            o->AddComponent<CarRenderer>()->Style = car.Look;
         }
         world.Tick(1.0f / 60.0f);
     }

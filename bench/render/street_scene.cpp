@@ -5,6 +5,7 @@
 #include <random>
 
 #include "kit/character/figure_styles.h"
+#include "kit/city/car_styles.h"
 
 namespace engine::bench {
 
@@ -30,6 +31,15 @@ FigureStyle LookOf(Look look, std::uint32_t variation) {
     FigureStyle s;
     FigureStyle::ForName(kLookNames[static_cast<int>(look)], variation, s);
     return s;
+}
+
+const char* const kCarNames[] = {"Sedan", "Taxi", "Police", "Van"};
+
+SceneCar MakeCar(const char* name, std::uint32_t variation, Vector3 at, float heading, CarState state) {
+    kit::RegisterCarStyles();
+    SceneCar car{{}, at, heading, state, name};
+    CarStyle::ForName(name, variation, car.Style);
+    return car;
 }
 
 // Lines up buildings along one side of a road, between z0 and z1, skipping the crossings.
@@ -101,12 +111,12 @@ StreetScene StreetScene::Demo() {
     CarState sirens;
     sirens.SirenOn = true;
     sirens.Time = 0.1f;
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Police, 0), {1.6f, 0, 27.0f}, 70, sirens});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Taxi, 1), {-2.6f, 0, 46.0f}, 180, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Sedan, 2), {2.6f, 0, 58.0f}, 0, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Van, 3), {-3.9f, 0, 66.0f}, 0, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Sedan, 4), {2.6f, 0, 90.0f}, 0, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Sedan, 6), {-2.6f, 0, 120.0f}, 180, {}});
+    s.Cars.push_back(MakeCar("Police", 0, {1.6f, 0, 27.0f}, 70, sirens));
+    s.Cars.push_back(MakeCar("Taxi", 1, {-2.6f, 0, 46.0f}, 180, {}));
+    s.Cars.push_back(MakeCar("Sedan", 2, {2.6f, 0, 58.0f}, 0, {}));
+    s.Cars.push_back(MakeCar("Van", 3, {-3.9f, 0, 66.0f}, 0, {}));
+    s.Cars.push_back(MakeCar("Sedan", 4, {2.6f, 0, 90.0f}, 0, {}));
+    s.Cars.push_back(MakeCar("Sedan", 6, {-2.6f, 0, 120.0f}, 180, {}));
 
     s.Camera.Position = {-1.2f, 3.0f, 1.0f};
     s.Camera.Rotation = Quaternion::LookRotation(Vector3{0.4f, 4.6f, 22.0f} - s.Camera.Position);
@@ -190,8 +200,8 @@ StreetScene StreetScene::City(int buildings, int figures, int cars, std::uint32_
     for (int i = 0; i < cars; ++i) {
         const Vector3& road = s.m_RoadsZ[static_cast<std::size_t>(i) % s.m_RoadsZ.size()];
         float lane = unit(rng) < 0.5f ? -2.6f : 2.6f;
-        s.Cars.push_back({CarStyle::ForKind(static_cast<CarKind>(i % 4), static_cast<std::uint32_t>(i)),
-                          {-half + unit(rng) * half * 2, 0, road.x + lane}, lane > 0 ? 90.0f : -90.0f, {}});
+        s.Cars.push_back(MakeCar(kCarNames[i % 4], static_cast<std::uint32_t>(i),
+                                 {-half + unit(rng) * half * 2, 0, road.x + lane}, lane > 0 ? 90.0f : -90.0f, {}));
     }
     // Street level, looking down an avenue with the whole city ahead.
     s.Camera.Position = {s.m_RoadsX[blocks / 2].x + 2.0f, 2.5f, -half + 5};
@@ -318,7 +328,7 @@ void StreetScene::DrawEffects(DrawList& list, float time) const {
 
     // A car burning down the avenue: fire, smoke and debris.
     Vector3 blast{1.5f, 0.8f, 78.0f};
-    DrawCar(list, CarStyle{CarKind::Sedan, {0.16f, 0.14f, 0.13f}}, blast - Vector3{0, 0.8f, 0}, Yaw(20));
+    DrawCar(list, CarStyle{{0.16f, 0.14f, 0.13f}}, blast - Vector3{0, 0.8f, 0}, Yaw(20));
     for (int i = 0; i < 16; ++i) {
         Vector3 p = blast + Vector3{u(rng) * 1.6f, 0.6f + (u(rng) + 1) * 1.3f, u(rng) * 1.6f};
         list.DrawParticle({p, 1.6f + u(rng) * 0.5f, {1.0f, 0.45f + 0.2f * u(rng), 0.12f, 0.9f}, 0.2f, 0.9f,

@@ -34,6 +34,7 @@ struct SceneCar {
     Vector3 Position;
     float Heading = 0;  ///< [deg]
     CarState State;
+    std::string Look;   ///< The look's registered name
 };
 
 class StreetScene {

@@ -1,42 +1,26 @@
 #include "engine/render/car_figure.h"
 
 #include <cmath>
-#include <iterator>
+#include <utility>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/look_registry.h"
 
 namespace engine {
 
 namespace {
 
-const Color kPaints[] = {{0.72f, 0.1f, 0.1f},  {0.12f, 0.25f, 0.55f}, {0.85f, 0.85f, 0.86f}, {0.1f, 0.1f, 0.11f},
-                         {0.45f, 0.47f, 0.5f}, {0.15f, 0.4f, 0.3f},   {0.9f, 0.55f, 0.15f},  {0.35f, 0.2f, 0.45f}};
+LookRegistry<CarStyle>& Looks() {
+    static LookRegistry<CarStyle> looks;
+    return looks;
+}
 
 }  // namespace
 
-CarStyle CarStyle::ForKind(CarKind kind, std::uint32_t variation) {
-    CarStyle s;
-    s.Kind = kind;
-    std::uint32_t v = variation * 2654435761U;
-    s.Body = kPaints[(v >> 16) % std::size(kPaints)];
-    switch (kind) {
-        case CarKind::Sedan: break;
-        case CarKind::Taxi:
-            s.Body = {0.95f, 0.75f, 0.1f};
-            s.RoofSign = true;
-            break;
-        case CarKind::Police:
-            s.Body = {0.93f, 0.93f, 0.95f};
-            s.LightBar = true;
-            break;
-        case CarKind::Van:
-            s.Boxy = true;
-            s.Length = 5.0f;
-            s.Height = 2.1f;
-            s.Width = 1.95f;
-            break;
-    }
-    return s;
+void CarStyle::Register(std::string_view name, CarStyleMaker make) { Looks().Register(name, std::move(make)); }
+
+bool CarStyle::ForName(std::string_view name, std::uint32_t variation, CarStyle& out) {
+    return Looks().Find(name, variation, out);
 }
 
 void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, const Quaternion& rotationIn,

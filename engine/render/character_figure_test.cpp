@@ -263,10 +263,12 @@ TEST(CharacterFigure, FiguresBehindTheCameraCostNothingAndFarOnesDropDetails) {
 
 TEST(CarFigure, CarsHaveWheelsLightsAndKindDetails) {
     DrawList sedan, police;
-    DrawCar(sedan, CarStyle::ForKind(CarKind::Sedan, 1), {0, 0, 0}, {}, {});
+    DrawCar(sedan, CarStyle{}, {0, 0, 0}, {}, {});
     CarState sirens;
     sirens.SirenOn = true;
-    DrawCar(police, CarStyle::ForKind(CarKind::Police, 1), {0, 0, 0}, {}, sirens);
+    CarStyle patrol;
+    patrol.LightBar = true;
+    DrawCar(police, patrol, {0, 0, 0}, {}, sirens);
     EXPECT_EQ(sedan.Opaque(MeshKind::Cylinder).size(), 8u);  // tyres and hubs
     EXPECT_GT(police.Opaque(MeshKind::Box).size(), sedan.Opaque(MeshKind::Box).size());
     int lit = 0;

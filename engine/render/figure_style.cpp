@@ -1,35 +1,24 @@
 #include "engine/render/figure_style.h"
 
-#include <cctype>
-#include <map>
-#include <string>
 #include <utility>
+
+#include "engine/render/look_registry.h"
 
 namespace engine {
 
 namespace {
 
-std::string Key(std::string_view name) {
-    std::string key;
-    for (char ch : name)
-        if (std::isalnum(static_cast<unsigned char>(ch))) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return key;
-}
-
-std::map<std::string, FigureStyleMaker>& Styles() {
-    static std::map<std::string, FigureStyleMaker> styles;
-    return styles;
+LookRegistry<FigureStyle>& Looks() {
+    static LookRegistry<FigureStyle> looks;
+    return looks;
 }
 
 }  // namespace
 
-void FigureStyle::Register(std::string_view name, FigureStyleMaker make) { Styles()[Key(name)] = std::move(make); }
+void FigureStyle::Register(std::string_view name, FigureStyleMaker make) { Looks().Register(name, std::move(make)); }
 
 bool FigureStyle::ForName(std::string_view name, std::uint32_t variation, FigureStyle& out) {
-    auto it = Styles().find(Key(name));
-    if (it == Styles().end()) return false;
-    out = it->second(variation);
-    return true;
+    return Looks().Find(name, variation, out);
 }
 
 FigureDimensions FigureDimensions::Of(const FigureStyle& style) {
