@@ -14,7 +14,6 @@
 #include "engine/render/render_components.h"
 #include "engine/navigation/navigation.h"
 #include "engine/navigation/navigation_system.h"
-#include "engine/physics/box_collider.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 #include "game/guns/gun_effects.h"
@@ -25,6 +24,7 @@
 #include "kit/character/character_health.h"
 #include "kit/character/character_motor.h"
 #include "kit/character/follow_camera.h"
+#include "kit/city/navigation_geometry.h"
 #include "kit/city/population_controller.h"
 
 namespace tether {
@@ -56,28 +56,6 @@ fs::path FindDataDir(const std::optional<std::string>& option) {
     return "tether-data";
 }
 
-void FillNavigationGeometry(engine::World& world, const engine::PhysicsSystem& physics,
-                            const std::vector<std::string>& walkableLayers, engine::NavBuildInput& input) {
-    std::uint32_t mask = 0;
-    for (const auto& name : walkableLayers)
-        if (int layer = physics.NameToLayer(name); layer >= 0) mask |= 1u << layer;
-    physics.CollectStaticGeometry(mask, input.Vertices, input.Indices);
-    // Buildings are closed boxes: without their footprints Recast would make their insides walkable.
-    const int building = physics.NameToLayer("Building");
-    if (building < 0) return;
-    for (engine::BoxCollider* box : world.FindObjectsOfType<engine::BoxCollider>()) {
-        engine::Object* o = box->GetObject();
-        if (o->Layer() != building || box->IsTrigger || box->AttachedRigidbody()) continue;
-        const engine::Transform& t = o->GetTransform();
-        engine::Vector3 scale = t.LossyScale();
-        engine::NavBox footprint;
-        footprint.Center = t.TransformPoint(box->Center);
-        footprint.Size = {box->Size.x * scale.x, box->Size.y * scale.y, box->Size.z * scale.z};
-        footprint.Yaw = t.EulerAngles().y;
-        input.Obstacles.push_back(footprint);
-    }
-}
-
 void RegisterEngineComponents() {
     engine::RegisterUiComponents();
     auto& r = engine::ComponentRegistry::Instance();
@@ -106,7 +84,7 @@ Session::Session(const SessionSettings& settings)
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
     navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
-        FillNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
+        kit::FillCityNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
     };
     m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
     // Headless it only computes visibility; the window loop attaches a renderer to it.

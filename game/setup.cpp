@@ -16,9 +16,11 @@
 #include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
+#include "kit/character/figure_styles.h"
 #include "kit/character/kit_hooks.h"
 #include "kit/character/motor_components.h"
 #include "kit/city/city_generator.h"
+#include "kit/city/car_styles.h"
 #include "kit/city/city_kit.h"
 #include "kit/city/city_map.h"
 #include "kit/city/place_at.h"
@@ -31,6 +33,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCombatComponents();
     kit::RegisterMotorComponents();
     kit::RegisterCityComponents();
+    kit::RegisterFigureStyles();
+    kit::RegisterCarStyles();
     InstallHealth(world);
     InstallMelee(world);
     InstallPedestrians();

@@ -15,17 +15,6 @@ using namespace engine;
 
 namespace {
 
-const char* StyleName(FigureKind kind) {
-    switch (kind) {
-        case FigureKind::Hero: return "Hero";
-        case FigureKind::Pedestrian: return "Pedestrian";
-        case FigureKind::StreetFighter: return "StreetFighter";
-        case FigureKind::ArmedEnemy: return "ArmedEnemy";
-        case FigureKind::Police: return "Police";
-    }
-    return "Pedestrian";
-}
-
 // The city as objects with components, standing still.
 struct ComponentCity {
     World world;
@@ -52,13 +41,13 @@ struct ComponentCity {
             Object* o = world.CreateObject("Figure");
             o->GetTransform().SetPositionAndRotation(f.Position, Quaternion::Euler(0, f.Heading, 0));
             auto* r = o->AddComponent<FigureRenderer>();
-            r->Style = StyleName(f.Figure.Style().Kind);
+            r->Style = f.Look;
             r->Variation = i++;
         }
         for (const bench::SceneCar& car : city.Cars) {
             Object* o = world.CreateObject("Car");
             o->GetTransform().SetPositionAndRotation(car.Position, Quaternion::Euler(0, car.Heading, 0));
-            o->AddComponent<CarRenderer>()->Kind = car.Style.Kind;
+            o->AddComponent<CarRenderer>()->Style = car.Look;
         }
         world.Tick(1.0f / 60.0f);
     }

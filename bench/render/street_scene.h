@@ -3,6 +3,7 @@
 // and a generated city of any size for the benchmarks.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/car_figure.h"
@@ -25,6 +26,7 @@ struct SceneFigure {
     PoseCategory Category = PoseCategory::Idle;
     float Time = 0;     ///< Normalized time of the pose
     PoseParams Params;
+    std::string Look;   ///< The look's registered name
 };
 
 struct SceneCar {
@@ -32,6 +34,7 @@ struct SceneCar {
     Vector3 Position;
     float Heading = 0;  ///< [deg]
     CarState State;
+    std::string Look;   ///< The look's registered name
 };
 
 class StreetScene {

@@ -46,6 +46,7 @@ TEST(NavigationSettings, AMissingFileGivesTheDefaultsAndKeysOverrideThem) {
     EXPECT_EQ(d.Crowd.MaxAgents, fresh.Crowd.MaxAgents);
     EXPECT_TRUE(d.Build.Areas.empty());
     EXPECT_EQ(d.WalkableLayers, fresh.WalkableLayers);
+    EXPECT_TRUE(fresh.WalkableLayers.empty()) << "only the settings file names walkable layers";
 
     const NavigationSettings s = NavigationSettings::Load(WriteTemp("nav_partial.json", R"({
         "Build": {"CellSize": 0.5, "TileSize": 0, "Partition": "Monotone"},

@@ -20,8 +20,9 @@ struct NavigationSettings {
     /// Agent size, voxel sizes and the areas beyond the three built-in ones.
     NavBuildSettings Build;
     NavCrowdSettings Crowd;
-    /// Physics layers whose static colliders carry walkers (read by whoever fills GeometrySource).
-    std::vector<std::string> WalkableLayers{"Default", "Ground", "Building", "Prop", "Cover"};
+    /// Physics layers whose static colliders carry walkers (read by whoever fills GeometrySource); only
+    /// the settings file names them, so none without one.
+    std::vector<std::string> WalkableLayers;
 
     /// Reads content/navigation/settings.json (keys are listed where it is parsed). A missing file gives
     /// the defaults; a malformed one throws LoadError naming the file and the key.

@@ -262,7 +262,7 @@ TEST(RenderComponents, ContentCanNameAndFillEveryComponent) {
         {"ShapeRenderer", R"({"Shape": 1, "Size": [2, 3, 4], "Center": [0, 1, 0], "Color": [1, 0, 0, 1],
                              "Pattern": 1, "Emission": 0.5, "Gloss": 0.2, "CastShadow": true})"},
         {"FigureRenderer", R"({"Style": "Police", "Height": 1.7, "Color": [0, 1, 0, 1], "Variation": 3})"},
-        {"CarRenderer", R"({"Kind": 2, "Color": [0, 0, 1, 1], "Wrecked": true, "Siren": true})"},
+        {"CarRenderer", R"({"Style": "Police", "Color": [0, 0, 1, 1], "Wrecked": true, "Siren": true})"},
         {"LineRenderer", R"({"Width": 0.05, "Color": [1, 1, 1, 1], "Emission": 0.3, "Positions": [[0, 0, 0], [1, 2, 3]]})"},
         {"ParticleEffect", R"({"Preset": "Dust", "PlayOnAwake": false, "Loop": true})"},
     };
@@ -280,6 +280,6 @@ TEST(RenderComponents, ContentCanNameAndFillEveryComponent) {
     EXPECT_EQ(shape->Shape, Shape::Sphere);
     EXPECT_EQ(shape->Pattern, SurfacePattern::Windows);
     EXPECT_EQ(o->GetComponent<LineRenderer>()->GetPosition(1), (Vector3{1, 2, 3}));
-    EXPECT_EQ(o->GetComponent<CarRenderer>()->Kind, CarKind::Police);
+    EXPECT_EQ(o->GetComponent<CarRenderer>()->Style, "Police");
     EXPECT_FALSE(o->GetComponent<Camera>()->IsMain);
 }
