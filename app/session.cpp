@@ -216,6 +216,17 @@ void Session::InstallTimeline(const std::string& file) {
         }
         o->SendMessage(e.Message);
     };
+    player.OnSpawn = [this](const engine::TimelineEvent& e) {
+        engine::Object* original = nullptr;
+        try {
+            original = m_Content.Template(*m_World, e.Template);
+        } catch (const engine::ContentError& error) {
+            engine::Log().warn("timeline: no template '{}' to spawn: {}", e.Template, error.what());
+            return;
+        }
+        engine::Object* clone = m_World->Instantiate(*original, e.Position, e.Rotation.value_or(engine::Quaternion::Identity()));
+        if (!e.Name.empty()) clone->SetName(e.Name);
+    };
     player.OnQuit = [this](const engine::TimelineEvent&) { m_World->Quit(); };
 }
 

@@ -7,6 +7,7 @@
 #include "game/level/objectives_handler.h"
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
+#include "game/hero/hero_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
 #include "game/npc/pedestrian_setup.h"
@@ -29,6 +30,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCityComponents();
     InstallHealth(world);
     InstallMelee(world);
+    InstallHero(world);
     InstallPedestrians();
     InstallFighters();
     kit::CharacterRegistry::Install(world);

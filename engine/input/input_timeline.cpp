@@ -16,6 +16,7 @@ const char* TimelineEventTypeName(TimelineEventType type) {
         case TimelineEventType::Camera: return "camera";
         case TimelineEventType::Message: return "message";
         case TimelineEventType::Quit: return "quit";
+        case TimelineEventType::Spawn: return "spawn";
     }
     return "?";
 }
@@ -26,9 +27,9 @@ TimelineEventType ParseType(const JsonFields& f) {
     std::string type = f.String("type");
     for (auto t : {TimelineEventType::Press, TimelineEventType::Axis, TimelineEventType::Click,
                    TimelineEventType::Place, TimelineEventType::Camera, TimelineEventType::Message,
-                   TimelineEventType::Quit})
+                   TimelineEventType::Quit, TimelineEventType::Spawn})
         if (type == TimelineEventTypeName(t)) return t;
-    f.Fail("type", "must be one of press, axis, click, place, camera, message, quit, not \"" + type + "\"");
+    f.Fail("type", "must be one of press, axis, click, place, camera, message, quit, spawn, not \"" + type + "\"");
 }
 
 TimelineEvent ParseEvent(const nlohmann::json& item, int index, const std::string& sourceName) {
@@ -90,6 +91,14 @@ TimelineEvent ParseEvent(const nlohmann::json& item, int index, const std::strin
             if (e.Message.empty()) f.Fail("message", "must not be empty");
             break;
         case TimelineEventType::Quit: f.AllowOnly({"at", "type"}); break;
+        case TimelineEventType::Spawn:
+            f.AllowOnly({"at", "type", "template", "name", "position", "yaw"});
+            e.Template = f.String("template");
+            if (e.Template.empty()) f.Fail("template", "must not be empty");
+            e.Name = f.OptionalString("name").value_or("");
+            e.Position = f.Vec3("position");
+            if (auto yaw = f.OptionalNumber("yaw")) e.Rotation = Quaternion::Euler(0, static_cast<float>(*yaw), 0);
+            break;
     }
     return e;
 }

@@ -7,6 +7,7 @@
 #include "game/combat/player_fighting_mech.h"
 #include "game/combat/reaction_controller.h"
 #include "kit/character/character_health.h"
+#include "kit/character/character_motor.h"
 #include "kit/character/kit_hooks.h"
 
 namespace game {
@@ -51,9 +52,12 @@ void InstallMelee(engine::World& world) {
 
     kit::Hooks::Of(world).MeleeStep = [](engine::Object& hero) {
         PlayerFightingMech* melee = hero.GetComponent<PlayerFightingMech>();
-        if (!melee) return;
+        // A web action that switched the hero's melee off (a swing, a crawl) owns him meanwhile.
+        if (!melee || !melee->Enabled()) return;
         const bool strike = melee->GetInputHit();
-        if (strike) FaceNearestFoe(hero);
+        // Only a hero on his own feet (motor on) turns to a foe.
+        auto* motor = hero.GetComponent<kit::CharacterMotor>();
+        if (strike && motor && motor->IsActiveAndEnabled()) FaceNearestFoe(hero);
         melee->Fight(strike);
     };
 }

@@ -60,10 +60,10 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
 ])
-def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55)):
+def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55), active=True):
     return node(name, rect((1,0),pos=pos,size=(size,size)),
         [img(list(colour),"circle"), {"type":"TouchButton","InputButton":inp}],
-        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])])
+        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])], active)
 controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   node("Joystick", rect((0,0),pos=(190,190),size=(240,240)),
        [img([0.09,0.1,0.14,0.45],"circle"), {"type":"Joystick","Radius":80}],
@@ -74,7 +74,9 @@ controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   touch("Swing", "SWING", "Swing", (-250,260), 96),
   touch("Web", "WEB", "WebThrow", (-380,130), 96),
   touch("Grab", "PULL", "Grab", (-370,260), 90),
-  touch("Drop", "DROP", "Drop", (-110,360), 84),
+  touch("Ball", "BALL", "WebBall", (-490,200), 84),
+  # Shown only while the hero crawls.
+  touch("Drop", "DROP", "Drop", (-110,360), 84, active=False),
 ])
 
 # Enemy groups: each an inactive object placed at a generated anchor, holding fighters around it.
@@ -128,8 +130,14 @@ level = {"name":"Level","components":[
    "SpawnPositions":["City/Arena 0/Start","City/Arena 1/Start","City/Arena 2/Start"]},
   {"type":"ObjectivesHandler","AllMissions":missions},
   {"type":"AudioSource"}]}
-camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":55},{"type":"FollowCamera","Target":"Hero","Distance":6.5,"Height":1.4,"Pitch":18}]}
-hero = {"name":"Hero","template":"hero"}
+# The high hero camera: a fixed diagonal view from above that the joystick's forward follows.
+camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":45},{"type":"MobileCamera","Target":"Hero"}]}
+controls_of = lambda *names: ["Controls/"+n for n in names]
+hero = {"name":"Hero","template":"hero","components":[
+  {"type":"ThirdPersonController","Camera":"Main Camera"},
+  {"type":"Actions","DisableOnGrabButtons":controls_of("Punch","Kick","Jump","Swing","Web","Ball"),
+   "ActiveOnCrawlButtons":controls_of("Drop"),
+   "DisableOnSwingButtons":controls_of("Punch","Kick","Jump","Grab","Web","Ball")}]}
 population = {"name":"Population", "components":[{"type":"PopulationController",
   "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
   "MaxPedestrians":40, "MaxVehicles":12, "MaxPolice":4, "Player":"Hero", "Camera":"Main Camera"}]}
