@@ -175,6 +175,7 @@ private:
     GrabRun m_Grab;
     engine::SequenceRef m_CrawlRun, m_SwingRope;
     bool m_Swinging = false, m_Throwing = false;
+    engine::Quaternion m_HangRotation = engine::Quaternion::Identity();
     bool m_WarnedNoCamera = false;
 };
 

@@ -27,9 +27,12 @@ void Actions::RestAnchor() {
     engine::Transform* anchor = SwingRopeRefPoint.Get();
     if (!anchor) return;
     engine::Transform& hero = GetTransform();
-    // An abandoned arc leaves the hero hanging from the anchor: parenting the anchor back under him
-    // would close a cycle.
-    if (hero.Parent() == anchor) hero.SetParent(nullptr, true);
+    // An abandoned arc leaves the hero hanging from the anchor, turned with it: parenting the anchor
+    // back under him would close a cycle, and an anchor at rest under a pitched hero is no rest.
+    if (hero.Parent() == anchor) {
+        hero.SetParent(nullptr, true);
+        hero.SetRotation(m_HangRotation);
+    }
     anchor->SetParent(&hero, false);
     anchor->SetLocalPosition(kAnchorRest);
     anchor->SetLocalRotation(Quaternion::Identity());
@@ -38,6 +41,8 @@ void Actions::RestAnchor() {
 engine::Sequence Actions::Swing() {
     const double began = GetWorld().Time().time;
     m_Swinging = true;
+    // The abandoned run's rope would go on drawing into the line.
+    StopSequence(m_SwingRope);
     RestAnchor();
     bool complete = false, started = false;
     Vector3 savedRefPosition, savedRefPositionUp;
@@ -65,6 +70,7 @@ engine::Sequence Actions::Swing() {
             const Vector3 e = anchor->EulerAngles();
             savedRefRotationUp = Quaternion::Euler(-124.0f, e.y, e.z);
             DeActivatePlayerOnSwing();
+            m_HangRotation = GetTransform().Rotation();
             anchor->SetParent(nullptr, true);
             GetTransform().SetParent(anchor, true);
             started = true;
