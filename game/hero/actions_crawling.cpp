@@ -75,6 +75,17 @@ engine::Sequence Actions::Crawling() {
             animator->SetFloat("Turn", h);
         }
 
+        // Nothing collides while crawling: a crawl down a wall would sink into the street.
+        if (physics && hero.Up().y < 0.7f) {
+            engine::RayHit ground;
+            if (physics->Raycast(hero.Position() + Vector3::Up(), Vector3::Down(), ground, 1.0f, Mask(GroundLayer),
+                                 engine::QueryTriggerInteraction::Ignore)) {
+                hero.SetPosition(ground.point);
+                result = "ground";
+                break;
+            }
+        }
+
         bool dropped = false;
         if (input && GetWorld().TimeScale() > 0 && input->GetButtonDown("Drop")) {
             SetHeroSet(true);
@@ -119,16 +130,6 @@ engine::Sequence Actions::Crawling() {
             Complete = true;
         }
 
-        // Nothing collides while crawling: a crawl down a wall would sink into the street.
-        if (!Complete && physics && hero.Up().y < 0.7f) {
-            engine::RayHit ground;
-            if (physics->Raycast(hero.Position() + Vector3::Up(), Vector3::Down(), ground, 1.0f, Mask(GroundLayer),
-                                 engine::QueryTriggerInteraction::Ignore)) {
-                hero.SetPosition(ground.point);
-                Complete = true;
-                result = "ground";
-            }
-        }
         co_await engine::EndOfFrame();
     }
 

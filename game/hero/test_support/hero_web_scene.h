@@ -28,7 +28,7 @@ inline const std::string kWebContent = std::string(TETHER_SOURCE_DIR) + "/conten
 inline constexpr float kWebFrame = 1.0f / 60.0f;
 
 class HeroWebTest : public ::testing::Test {
-protected:
+public:
     HeroWebTest() : loader(kWebContent) {
         using namespace engine;
         world.Time().fixedDeltaTime = kWebFrame;
