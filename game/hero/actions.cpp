@@ -42,6 +42,7 @@ void Actions::Describe(engine::FieldVisitor& v) {
     v.Field("WebOnEnemy", WebOnEnemy);
     v.Field("WebBallTemplate", WebBallTemplate);
     v.Field("SplatLifetime", SplatLifetime);
+    v.Field("WrapLifetime", WrapLifetime);
     v.Field("GroundLayer", GroundLayer);
     v.Field("WebShotClip", WebShotClip);
     v.Field("WebHitClip", WebHitClip);

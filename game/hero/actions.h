@@ -78,6 +78,8 @@ public:
     engine::Handle<engine::Object> WebBallTemplate;
     /// A web splat on scenery stays this long [s].
     float SplatLifetime = 4.0f;
+    /// A wrap goes with its target, and at the latest this long after it was shown [s].
+    float WrapLifetime = 15.0f;
     /// Layers a crawl down a wall stands up on (names).
     std::vector<std::string> GroundLayer{"Ground"};
     engine::AudioClipRef WebShotClip{"web_shot"};

@@ -1,7 +1,8 @@
 // The web throw: near the end of the throwing state a web flies from the hand to what the camera
 // aims at. A body with a sticking surface within 20 m behind it is frozen and slid onto that
 // surface; one without is killed; scenery gets a splat. Each throw keeps its own clones and every
-// clone goes: the flying web with its run, a wrap with its target, a splat after its lifetime.
+// clone goes: the flying web with its run, a wrap with its target (or after its lifetime, for a
+// target that lives on: a car, a stuck fighter), a splat after its lifetime.
 
 #include <algorithm>
 
@@ -99,6 +100,7 @@ engine::Sequence Actions::MoveIt(engine::Handle<engine::Transform> mover, Vector
     // The wrap is the target's from now on, and goes when it goes.
     w->GetTransform().SetParent(m, true);
     w->SetActive(true);
+    GetWorld().Destroy(w, WrapLifetime);
 }
 
 engine::Sequence Actions::WebThrow() {
@@ -217,6 +219,7 @@ engine::Sequence Actions::WebThrow() {
                         w->GetTransform().SetPosition(enemy.Position());
                         w->GetTransform().SetParent(&enemy, true);
                         w->SetActive(true);
+                        world.Destroy(w, WrapLifetime);
                         wrap.Reset();
                         WebOnEnemyInst.Reset();
                     }
