@@ -1,6 +1,8 @@
 // The action table, its set-up checks and the rope updaters.
 
 #include "engine/log/log.h"
+#include "game/combat/player_fighting_mech.h"
+#include "game/level/objectives_handler.h"
 #include "engine/render/line_renderer.h"
 #include "game/hero/test_support/hero_web_scene.h"
 
@@ -72,6 +74,68 @@ TEST_F(ActionsTest, AVanishedRopeEndRaisesTheFlagAndEndsEveryUpdater) {
     Frames(3);
     EXPECT_TRUE(actions->RopeFinished());
     EXPECT_EQ(actions->RunningSequences(), before) << "the fixed-point updater ended at its next pass too";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, TheMeleeHookLeavesAHeroAWebActionHoldsAlone) {
+    Fighter("Foe", {1.5f, 0, 0.3f});
+    auto* mech = hero->GetComponent<game::PlayerFightingMech>();
+    struct Case {
+        const char* what;
+        std::function<void()> hold;
+        bool strikes, turns;
+    };
+    const Case cases[] = {
+        {"on his feet", [] {}, true, true},
+        {"motor off, as while swinging", [&] { actions->DeActivatePlayerOnSwing(); }, true, false},
+        {"melee off, as while crawling", [&] { mech->SetEnabled(false); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hero().SetPositionAndRotation({0, 0, 0}, Quaternion::Identity());
+        c.hold();
+        Frames(40);
+        Frame("Punch");
+        EXPECT_EQ(mech->hit >= 0, c.strikes);
+        EXPECT_EQ(Hero().Forward().x > 0.5f, c.turns);
+        Frames(60);
+        actions->ActivatePlayerOnSwing();
+        mech->SetEnabled(true);
+        HeroBody()->SetKinematic(false);
+    }
+}
+
+TEST_F(ActionsTest, AStuckStreetFighterIsFrozenWholeAndCountsOnceForTheObjectiveButPoliceDoNot) {
+    Object* level = world.CreateObject("Level");
+    auto* objectives = level->AddComponent<game::ObjectivesHandler>();
+    Wall("Wall", {0, 5, 10}, {30, 10, 2});
+    struct Case {
+        const char* tmpl;
+        int counted;
+    };
+    for (Case c : {Case{"street_fighter", 1}, Case{"police_fighter", 0}}) {
+        SCOPED_TRACE(c.tmpl);
+        Object* fighter = world.Instantiate(*loader.Template(world, c.tmpl), Vector3{0, 0, 6}, Quaternion::Euler(0, 180, 0));
+        Aim({0, 1.45f, -2}, {0, 1.45f, 6});
+        const int before = objectives->Enemies();
+        Frame("WebThrow");
+        Frames(90);
+        ASSERT_EQ(Last("throw")->Result, "stuck");
+        EXPECT_EQ(before - objectives->Enemies(), c.counted);
+        Frame("WebThrow");  // through the frozen figure onto the wall
+        Frames(90);
+        EXPECT_EQ(before - objectives->Enemies(), c.counted) << "counted once";
+        for (const char* type : {"AICharacterControl_NonPedFighter", "ThirdPersonCharacterTwo", "PlayerFightingMech",
+                                 "NavMeshAgent", "Animator"}) {
+            Component* component = fighter->GetComponentByTypeName(type);
+            EXPECT_TRUE(!component || !component->Enabled()) << type;
+        }
+        EXPECT_TRUE(fighter->GetComponent<Rigidbody>()->IsKinematicNow());
+        world.DestroyImmediate(fighter);
+    }
 }
 
 }  // namespace
