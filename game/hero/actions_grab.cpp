@@ -104,6 +104,7 @@ engine::Sequence Actions::Grab() {
                                                   kGrabReach, Mask(ShootLayer), engine::QueryTriggerInteraction::Ignore);
                 if (got) {
                     engine::Log().info("got hit");
+                    Play(WebShotClip, hero.Position());
                     ShowLine(true);
                     FinishUpdateRope = false;
                     hitPoint = hit.point;

@@ -35,15 +35,21 @@ TEST_F(SwingTest, TheArcRisesInHalfASecondTurnsInOneAndReleasesAlongTheHeadingWi
         // The arc starts past 0.51 of the 2 s state; sample its rise and turn.
         ASSERT_TRUE(FramesUntil([&] { return Anchor().Position().y > savedAnchor.y + 1e-3f; }, 60));
         const double arcStart = world.Time().time - kWebFrame;
-        float riseAt045 = 0, riseAt055 = 0;
+        float riseAt045 = 0, riseAt055 = 0, turnAt05 = 0;
+        const Quaternion pitched = Quaternion::Euler(-124, yaw, 0);
+        Quaternion last = Anchor().Rotation();
         while (Hanging()) {
             const double t = world.Time().time - arcStart;
             if (std::fabs(t - 0.45) < kWebFrame / 2) riseAt045 = Anchor().Position().y - savedAnchor.y;
             if (std::fabs(t - 0.55) < kWebFrame / 2) riseAt055 = Anchor().Position().y - savedAnchor.y;
+            if (std::fabs(t - 0.5) < kWebFrame / 2) turnAt05 = Quaternion::Angle(Anchor().Rotation(), pitched);
+            last = Anchor().Rotation();
             Frame();
         }
         EXPECT_NEAR(riseAt045, 9.0f, 0.2f);
         EXPECT_NEAR(riseAt055, 10.0f, 1e-3f) << "the full rise is reached at 0.5 s";
+        EXPECT_NEAR(turnAt05, 62.0f, 1.5f) << "half way round at 0.5 s";
+        EXPECT_LT(Quaternion::Angle(last, pitched), 0.1f) << "fully turned at 1 s";
 
         const game::WebActionRecord* r = nullptr;
         ASSERT_TRUE(FramesUntil(
