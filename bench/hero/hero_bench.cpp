@@ -1,9 +1,11 @@
 // What the web actions and the hero camera cost.
 //
 // 1. The city level frame (the whole game through a Session, the level's own population, 20 street
-//    fighters placed round the hero) with the hero standing, crawling on a wall, and swinging again
-//    and again: three sessions built alike, stepped in turn frame by frame so that load on the machine
-//    hits all three alike. Goal: crawling and swinging cost at most 2% more than standing.
+//    fighters placed round the hero, then none) with the hero standing, crawling on a wall, and
+//    swinging again and again: three sessions built alike, stepped in turn frame by frame so that load
+//    on the machine hits all three alike. Goal: crawling and swinging cost at most 2% more than
+//    standing. Fighters chasing a hero who flies 30 m re-plan their paths, which the swinging figure
+//    with fighters includes; the run without them shows the swing's own cost.
 // 2. One MobileCamera step with 400 registered characters. Goal: under 10 microseconds.
 
 #include <benchmark/benchmark.h>
@@ -50,9 +52,9 @@ struct Level {
     double total = 0;  // [ms]
     long frames = 0;
 
-    explicit Level(Mode m) : mode(m) {
+    Level(Mode m, int fighters) : mode(m) {
         dataDir = fs::temp_directory_path() / ("tether_bench_hero_" + std::to_string(::getpid()) + "_" +
-                                               std::to_string(static_cast<int>(m)));
+                                               std::to_string(static_cast<int>(m)) + "_" + std::to_string(fighters));
         fs::remove_all(dataDir);
         fs::create_directories(dataDir);
         tether::SessionSettings settings;
@@ -69,7 +71,7 @@ struct Level {
         if (auto* health = hero->GetComponent<kit::CharacterHealth>()) health->MaxHealth = 1e9f;
         hero->GetTransform().SetPositionAndRotation({65.6f, 0.15f, 96.5f}, Quaternion::Euler(0, 90, 0));
         Object* fighter = session->Content().Template(World(), "street_fighter");
-        for (int i = 0; i < kFighters; ++i) {
+        for (int i = 0; i < fighters; ++i) {
             const Vector3 at = Vector3{60.0f, 0.15f, 96.5f} + Quaternion::Euler(0, i * 360.0f / kFighters, 0) * Vector3{0, 0, 9};
             World().Instantiate(*fighter, at, Quaternion::Identity());
         }
@@ -113,18 +115,20 @@ struct Level {
     double PerFrame() const { return frames ? total / static_cast<double>(frames) : 0; }
 };
 
-std::unique_ptr<Level> g_Levels[3];
+// Standing, crawling, swinging: with the 20 fighters, then without them.
+std::unique_ptr<Level> g_Levels[6];
 
 void CityFrames(benchmark::State& state) {
+    const int first = static_cast<int>(state.range(0)) * 3;
     long n = 0;
     for (auto _ : state) {
         // Which goes first turns round every frame.
-        for (int k = 0; k < 3; ++k) g_Levels[(k + n) % 3]->Frame();
+        for (int k = 0; k < 3; ++k) g_Levels[first + (k + n) % 3]->Frame();
         ++n;
     }
-    state.counters["standing_ms"] = g_Levels[0]->PerFrame();
-    state.counters["crawling_ms"] = g_Levels[1]->PerFrame();
-    state.counters["swinging_ms"] = g_Levels[2]->PerFrame();
+    state.counters["standing_ms"] = g_Levels[first]->PerFrame();
+    state.counters["crawling_ms"] = g_Levels[first + 1]->PerFrame();
+    state.counters["swinging_ms"] = g_Levels[first + 2]->PerFrame();
 }
 
 // 400 characters in the registry round a hero with the high camera.
@@ -162,24 +166,32 @@ void MobileCameraStep(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     try {
-        g_Levels[0] = std::make_unique<Level>(Mode::Standing);
-        g_Levels[1] = std::make_unique<Level>(Mode::Crawling);
-        g_Levels[2] = std::make_unique<Level>(Mode::Swinging);
+        for (int f = 0; f < 2; ++f) {
+            const int fighters = f == 0 ? kFighters : 0;
+            g_Levels[f * 3] = std::make_unique<Level>(Mode::Standing, fighters);
+            g_Levels[f * 3 + 1] = std::make_unique<Level>(Mode::Crawling, fighters);
+            g_Levels[f * 3 + 2] = std::make_unique<Level>(Mode::Swinging, fighters);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_hero: setup failed: %s\n", e.what());
         return 1;
     }
-    benchmark::RegisterBenchmark("hero/city_frame_standing_crawling_swinging", CityFrames)
+    benchmark::RegisterBenchmark("hero/city_frame_standing_crawling_swinging/fighters_20_0", CityFrames)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(kMeasuredFrames);
+        ->Iterations(kMeasuredFrames)
+        ->Arg(0)
+        ->Arg(1);
     benchmark::RegisterBenchmark("hero/mobile_camera_step_400_characters", MobileCameraStep)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
-    const double standing = g_Levels[0]->PerFrame();
-    if (standing > 0) {
-        std::printf("\nsummary (%ld frames each, after %d warm-up frames)\n", g_Levels[0]->frames, kWarmupFrames);
-        std::printf("  standing %.3f ms, crawling %.3f ms (%+.1f%%), swinging %.3f ms (%+.1f%%)  goal <= +2%%\n", standing,
-                    g_Levels[1]->PerFrame(), 100.0 * (g_Levels[1]->PerFrame() / standing - 1.0), g_Levels[2]->PerFrame(),
-                    100.0 * (g_Levels[2]->PerFrame() / standing - 1.0));
+    std::printf("\nsummary (%ld frames each, after %d warm-up frames)\n", g_Levels[0]->frames, kWarmupFrames);
+    for (int f = 0; f < 2; ++f) {
+        const Level* l = g_Levels[f * 3].get();
+        const double standing = l->PerFrame();
+        if (standing <= 0) continue;
+        std::printf("  %2d fighters: standing %.3f ms, crawling %.3f ms (%+.1f%%), swinging %.3f ms (%+.1f%%)  goal <= +2%%\n",
+                    f == 0 ? kFighters : 0, standing, g_Levels[f * 3 + 1]->PerFrame(),
+                    100.0 * (g_Levels[f * 3 + 1]->PerFrame() / standing - 1.0), g_Levels[f * 3 + 2]->PerFrame(),
+                    100.0 * (g_Levels[f * 3 + 2]->PerFrame() / standing - 1.0));
     }
     int faults = 0;
     for (auto& l : g_Levels) faults += l->World().ComponentFaults();
