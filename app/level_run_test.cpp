@@ -173,8 +173,10 @@ TEST_F(LevelRun, FirstMissionWonByFightingTheGang) {
         At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
         // Into the square, facing the gang's corner of the market.
         At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}, {"yaw", 0}}),
-        // Walk up to them.
-        At(3.5, {{"type", "axis"}, {"axis", "Vertical"}, {"value", 0.5}, {"until", 4.2}})};
+        // Walk up to them: north at half speed, which under the high camera's diagonal stick frame is
+        // half forward and half left.
+        At(3.5, {{"type", "axis"}, {"axis", "Vertical"}, {"value", 0.354}, {"until", 4.2}}),
+        At(3.5, {{"type", "axis"}, {"axis", "Horizontal"}, {"value", -0.354}, {"until", 4.2}})};
     Strikes(events, 4.0, 40.0);
     tether::Session s(Settings("data", WriteTimeline("fight.json", events)));
 
@@ -229,7 +231,8 @@ TEST_F(LevelRun, TwoWorldsSideBySidePlayAsEachAlone) {
     nlohmann::json events = {
         At(2.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
         At(3.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}, {"yaw", 0}}),
-        At(3.5, {{"type", "axis"}, {"axis", "Vertical"}, {"value", 0.5}, {"until", 4.2}})};
+        At(3.5, {{"type", "axis"}, {"axis", "Vertical"}, {"value", 0.354}, {"until", 4.2}}),
+        At(3.5, {{"type", "axis"}, {"axis", "Horizontal"}, {"value", -0.354}, {"until", 4.2}})};
     Strikes(events, 4.0, 14.0);
     const std::string timeline = WriteTimeline("side_by_side.json", events);
     constexpr int kFrames = 60 * 14;

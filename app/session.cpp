@@ -142,12 +142,7 @@ Session::Session(const SessionSettings& settings)
     });
 
     game::AddCutsceneReport(*m_Report);
-    m_Report->Add("camera", [](engine::World& w) {
-        engine::Camera* main = engine::Camera::Main(w);
-        if (!main) return engine::Json();
-        engine::Vector3 p = main->GetTransform().Position();
-        return engine::Json{{"path", main->GetObject()->Path()}, {"position", {p.x, p.y, p.z}}};
-    });
+    // "camera" (the main camera, and the hero camera's steadiness) comes with the hero's install.
 
     game::Install(*m_World, m_Content);
     m_Content.Install(*m_World);
@@ -212,6 +207,17 @@ void Session::InstallTimeline(const std::string& file) {
             return;
         }
         o->SendMessage(e.Message);
+    };
+    player.OnSpawn = [this](const engine::TimelineEvent& e) {
+        engine::Object* original = nullptr;
+        try {
+            original = m_Content.Template(*m_World, e.Template);
+        } catch (const engine::ContentError& error) {
+            engine::Log().warn("timeline: no template '{}' to spawn: {}", e.Template, error.what());
+            return;
+        }
+        engine::Object* clone = m_World->Instantiate(*original, e.Position, e.Rotation.value_or(engine::Quaternion::Identity()));
+        if (!e.Name.empty()) clone->SetName(e.Name);
     };
     player.OnQuit = [this](const engine::TimelineEvent&) { m_World->Quit(); };
 }

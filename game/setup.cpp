@@ -11,6 +11,7 @@
 #include "game/combat/melee_setup.h"
 #include "game/guns/guns_setup.h"
 #include "game/menus/shop_setup.h"
+#include "game/hero/hero_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
 #include "game/npc/pedestrian_setup.h"
@@ -37,6 +38,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCarStyles();
     InstallHealth(world);
     InstallMelee(world);
+    InstallHero(world);
     InstallPedestrians();
     InstallFighters();
     InstallGuns(world);

@@ -20,13 +20,14 @@ const char* TimelineEventTypeName(TimelineEventType type) {
         case TimelineEventType::Camera: return "camera";
         case TimelineEventType::Message: return "message";
         case TimelineEventType::Quit: return "quit";
+        case TimelineEventType::Spawn: return "spawn";
     }
     return "?";
 }
 
 namespace {
 
-constexpr const char* kTypeNames[] = {"press", "axis", "click", "place", "camera", "message", "quit"};
+constexpr const char* kTypeNames[] = {"press", "axis", "click", "place", "camera", "message", "quit", "spawn"};
 
 // One event as written: which keys it takes depends on its type.
 struct EventRecord {
@@ -66,6 +67,12 @@ struct EventRecord {
                 v.Field("message", E.Message, NonEmpty, Required);
                 break;
             case TimelineEventType::Quit: break;
+            case TimelineEventType::Spawn:
+                v.Field("template", E.Template, NonEmpty, Required);
+                v.Field("name", E.Name);
+                v.Field("position", E.Position, Required);
+                v.Field("yaw", Yaw);
+                break;
         }
     }
 
@@ -85,6 +92,9 @@ struct EventRecord {
                 break;
             case TimelineEventType::Camera:
                 if (!E.Yaw && !E.Pitch) throw FieldError("needs \"yaw\" or \"pitch\"");
+                break;
+            case TimelineEventType::Spawn:
+                if (Yaw) E.Rotation = Quaternion::Euler(0, *Yaw, 0);
                 break;
             default: break;
         }

@@ -16,6 +16,8 @@
 //                     turn the camera to (or, relative, by) yaw and/or pitch [deg]
 //   { "at": 8.0, "type": "message", "path": "Enemies/Thug 1", "message": "Kill" }
 //                     send a named message to an object (scripted tests and demos)
+//   { "at": 8.5, "type": "spawn", "template": "pedestrian", "name": "Target", "position": [0, 0, 5], "yaw": 90 }
+//                     clone a template as a new scene object (name optional, yaw [deg] optional)
 //   { "at": 9.0, "type": "quit" }                                       end the run
 // Events run in time order; events at the same time run in file order. Errors name the file,
 // the event index and the field.
@@ -32,7 +34,7 @@
 
 namespace engine {
 
-enum class TimelineEventType { Press, Axis, Click, Place, Camera, Message, Quit };
+enum class TimelineEventType { Press, Axis, Click, Place, Camera, Message, Quit, Spawn };
 
 /// Text of a type as written in timeline files ("press", "axis", ...).
 const char* TimelineEventTypeName(TimelineEventType type);
@@ -53,7 +55,10 @@ struct TimelineEvent {
     std::string Label;
     // message
     std::string Message;
-    // place
+    // spawn: the template and the clone's name (empty: the template's)
+    std::string Template;
+    std::string Name;
+    // place and spawn
     Vector3 Position;
     std::optional<Quaternion> Rotation;
     // camera

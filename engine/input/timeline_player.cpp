@@ -70,6 +70,7 @@ void TimelinePlayer::Start(const TimelineEvent& e) {
         case TimelineEventType::Place: Dispatch(OnPlace, e); break;
         case TimelineEventType::Camera: Dispatch(OnCamera, e); break;
         case TimelineEventType::Message: Dispatch(OnMessage, e); break;
+        case TimelineEventType::Spawn: Dispatch(OnSpawn, e); break;
         case TimelineEventType::Quit:
             // Polling QuitRequested() is enough, so no handler is no warning.
             m_Quit = true;

@@ -37,6 +37,8 @@ public:
     Handler OnMessage;
     /// Ends the run.
     Handler OnQuit;
+    /// Clones Template at Position (turned by Rotation if set), named Name when not empty.
+    Handler OnSpawn;
 
     /// Feeds everything due by unscaledTime [s since the timeline started; never decreasing].
     void Advance(double unscaledTime);

@@ -25,7 +25,8 @@ constexpr const char* kScript = R"({
     { "at": 1.0, "type": "click", "label": "Start" },
     { "at": 2.0, "type": "axis", "axis": "Vertical", "value": 1, "until": 3.0 },
     { "at": 1.5, "type": "place", "path": "Hero", "position": [1, 0, 5], "yaw": 90 },
-    { "at": 2.5, "type": "camera", "yaw": 30, "pitch": -10, "relative": true }
+    { "at": 2.5, "type": "camera", "yaw": 30, "pitch": -10, "relative": true },
+    { "at": 3.0, "type": "spawn", "template": "pedestrian", "name": "Target", "position": [2, 0, 7], "yaw": 180 }
   ]
 })";
 
@@ -58,6 +59,12 @@ TEST(TimelinePlayer, EventsFireAtTheirFrameOnTheUnscaledClockWhileTimeIsFrozen) 
         EXPECT_TRUE(e.Relative);
     };
     player.OnQuit = [&](const TimelineEvent&) { rec.calls.emplace_back(frame, "quit"); };
+    player.OnSpawn = [&](const TimelineEvent& e) {
+        rec.calls.emplace_back(frame, "spawn " + e.Template + " as " + e.Name);
+        EXPECT_EQ(e.Position, Vector3(2, 0, 7));
+        ASSERT_TRUE(e.Rotation.has_value());
+        EXPECT_NEAR((*e.Rotation * Vector3::Forward()).z, -1.0f, 1e-5f);
+    };
 
     // The game is paused (time scale 0) the whole run: only the unscaled clock moves.
     const float timeScale = 0;
@@ -86,7 +93,8 @@ TEST(TimelinePlayer, EventsFireAtTheirFrameOnTheUnscaledClockWhileTimeIsFrozen) 
     EXPECT_EQ(rec.verticalFrames, 60);                   // [2, 3) s
     EXPECT_NEAR(rec.distance, 1.5f, 1e-4f);
     const std::vector<std::pair<int, std::string>> expectedCalls = {
-        {60, "click Canvas/Statement/Start"}, {60, "click Start"}, {90, "place Hero"}, {150, "camera"}, {240, "quit"}};
+        {60, "click Canvas/Statement/Start"}, {60, "click Start"}, {90, "place Hero"}, {150, "camera"}, {180, "spawn pedestrian as Target"},
+        {240, "quit"}};
     EXPECT_EQ(rec.calls, expectedCalls);
     EXPECT_TRUE(player.Finished());
     EXPECT_DOUBLE_EQ(player.Timeline().EndTime(), 4.0);
@@ -186,6 +194,10 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
          R"(t.json: object 'place', field 'events[0].yaw': give either)"},
         {R"({"events": [{"at": 1, "type": "camera", "relative": true}]})",
          R"(t.json: object 'camera', field 'events[0]': needs "yaw" or "pitch")"},
+        {R"({"events": [{"at": 1, "type": "spawn", "template": "", "position": [0, 0, 0]}]})",
+         R"(t.json: object 'spawn', field 'events[0].template': )"},
+        {R"({"events": [{"at": 1, "type": "spawn", "template": "car"}]})",
+         R"(t.json: object 'spawn', field 'events[0].position': )"},
         {R"({"events": [{"at": 1, "type": "press", "button": ""}]})",
          R"(t.json: object 'press', field 'events[0].button': must not be empty)"},
         {R"({"events": ["press"]})", R"(t.json: field 'events[0]': expected a JSON object)"},

@@ -52,11 +52,13 @@ void InstallMelee(engine::World& world) {
 
     kit::Hooks::Of(world).MeleeStep = [](engine::Object& hero) {
         PlayerFightingMech* melee = hero.GetComponent<PlayerFightingMech>();
-        if (!melee) return;
+        // A web action that switched the hero's melee off (a swing, a crawl) owns him meanwhile.
+        if (!melee || !melee->Enabled()) return;
         // With a gun in hand the melee buttons are hidden, and the keys do nothing either.
-        const kit::CharacterMotor* motor = hero.GetComponent<kit::CharacterMotor>();
+        auto* motor = hero.GetComponent<kit::CharacterMotor>();
         const bool strike = melee->GetInputHit() && !(motor && motor->CurrentWeapon() != 0);
-        if (strike) FaceNearestFoe(hero);
+        // Only a hero on his own feet (motor on) turns to a foe.
+        if (strike && motor && motor->IsActiveAndEnabled()) FaceNearestFoe(hero);
         melee->Fight(strike);
     };
 }

@@ -104,7 +104,9 @@ controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   touch("Swing", "SWING", "Swing", (-250,260), 96),
   touch("Web", "WEB", "WebThrow", (-380,130), 96),
   touch("Grab", "PULL", "Grab", (-370,260), 90),
-  touch("Drop", "DROP", "Drop", (-110,360), 84),
+  touch("Ball", "BALL", "WebBall", (-490,200), 84),
+  # Shown only while the hero crawls.
+  touch("Drop", "DROP", "Drop", (-110,360), 84, active=False),
   # Shown instead of PUNCH and KICK while a gun is in hand (the weapon switch swaps them).
   touch("Fire", "FIRE", "Fire1", (-250,120), colour=(0.85,0.45,0.1,0.7), active=False),
   touch("Aim", "AIM", "Aim", (-120,230), 96, active=False),
@@ -193,8 +195,14 @@ level = {"name":"Level","components":[
    "SpawnPositions":["City/Arena 0/Start","City/Arena 1/Start","City/Arena 2/Start"]},
   {"type":"ObjectivesHandler","AllMissions":missions},
   {"type":"AudioSource"}]}
-camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":55},{"type":"FollowCamera","Target":"Hero","Distance":6.5,"Height":1.4,"Pitch":18}]}
-hero = {"name":"Hero","template":"hero"}
+# The high hero camera: a fixed diagonal view from above that the joystick's forward follows.
+camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":45},{"type":"MobileCamera","Target":"Hero"}]}
+controls_of = lambda *names: ["Controls/"+n for n in names]
+hero = {"name":"Hero","template":"hero","components":[
+  {"type":"ThirdPersonController","Camera":"Main Camera"},
+  {"type":"Actions","DisableOnGrabButtons":controls_of("Punch","Kick","Jump","Swing","Web","Ball"),
+   "ActiveOnCrawlButtons":controls_of("Drop"),
+   "DisableOnSwingButtons":controls_of("Punch","Kick","Jump","Grab","Web","Ball")}]}
 # Always active: hiding the box must not switch the manager off. The box's click sound plays here.
 dialogue = {"name":"Dialogue Manager", "components":[{"type":"DialogueManager","WholeDialogue":"UI/Dialogue",
   "SenderTxt":"UI/Dialogue/Sender","MessageTxt":"UI/Dialogue/Message"}, {"type":"AudioSource","Clip":"button_click"}]}
