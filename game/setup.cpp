@@ -9,6 +9,7 @@
 #include "game/combat/melee_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
+#include "game/enemy_ai/enemy_ai_setup.h"
 #include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
@@ -31,6 +32,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallMelee(world);
     InstallPedestrians();
     InstallFighters();
+    InstallEnemyAI(world);
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

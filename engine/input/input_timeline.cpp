@@ -67,9 +67,11 @@ TimelineEvent ParseEvent(const nlohmann::json& item, int index, const std::strin
             break;
         }
         case TimelineEventType::Place: {
-            f.AllowOnly({"at", "type", "path", "position", "rotation", "yaw"});
+            f.AllowOnly({"at", "type", "path", "position", "to", "rotation", "yaw"});
             e.Path = f.String("path");
-            e.Position = f.Vec3("position");
+            if (f.Has("to") == f.Has("position")) f.FailEntry("needs either \"position\" or \"to\"");
+            if (f.Has("to")) e.To = f.String("to");
+            else e.Position = f.Vec3("position");
             if (f.Has("rotation") && f.Has("yaw")) f.Fail("yaw", "give either \"rotation\" or \"yaw\", not both");
             if (f.Has("rotation")) e.Rotation = Quaternion::Euler(f.Vec3("rotation"));
             if (auto yaw = f.OptionalNumber("yaw")) e.Rotation = Quaternion::Euler(0, static_cast<float>(*yaw), 0);
