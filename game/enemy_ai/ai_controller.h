@@ -102,8 +102,11 @@ public:
     void updateRetreat(AISituation& situation, engine::NavMeshAgent& agent);
     void updateAgent(engine::NavMeshAgent* agent, const engine::Vector3& value);
 
-    // Aiming and firing (the frame driver's step 12).
-    void aimAndFire(engine::Object& enemy, kit::CharacterMotor* enemyMotor, kit::CharacterMotor& motor, bool wasAware);
+    // Aiming and firing (the frame driver's step 12); says whether it aimed and fired.
+    struct FireInputs {
+        bool Aim = false, Fire = false;
+    };
+    FireInputs aimAndFire(engine::Object& enemy, kit::CharacterMotor* enemyMotor, kit::CharacterMotor& motor, bool wasAware);
 
     // Test access to the controller's own state.
     void SetAwareForTest(bool aware) { _isAware = aware; }

@@ -16,8 +16,8 @@ namespace {
 bool OnScreen(const Vector3& v) { return v.z >= 0 && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1; }
 }  // namespace
 
-void AIController::aimAndFire(engine::Object& enemy, kit::CharacterMotor* enemyMotor, kit::CharacterMotor& motor,
-                              bool wasAware) {
+AIController::FireInputs AIController::aimAndFire(engine::Object& enemy, kit::CharacterMotor* enemyMotor,
+                                                  kit::CharacterMotor& motor, bool wasAware) {
     engine::World& world = GetWorld();
     const float dt = world.DeltaTime();
     const Vector3 own = Position();
@@ -79,6 +79,7 @@ void AIController::aimAndFire(engine::Object& enemy, kit::CharacterMotor* enemyM
         motor.InputMaintainCover();
 
     // 8. Fire decision.
+    FireInputs given;
     [&] {
         if (Behaviour.OnlyFireWhenSeen) {
             engine::Camera* camera = engine::Camera::Main(world);
@@ -107,12 +108,15 @@ void AIController::aimAndFire(engine::Object& enemy, kit::CharacterMotor* enemyM
         if (!isInSight(origin, &enemy, 9999)) return;
         if (inTall && (motor.IsNearLeftCorner() || motor.IsNearRightCorner())) motor.InputForcedCornerPeek();
         motor.InputAim();
+        given.Aim = true;
         if (fireNow) motor.InputFire();
+        given.Fire = fireNow;
     }();
 
     // 9. Walking-burst clock.
     _walkingBurstWait += dt;
     if (_walkingBurstWait > WalkingBursts.Wait + WalkingBursts.Duration) _walkingBurstWait = 0;
+    return given;
 }
 
 }  // namespace game
