@@ -236,6 +236,7 @@ void AIController::Steer(kit::CharacterMotor& motor, engine::NavMeshAgent* agent
 }
 
 void AIController::OnHit() {
+    ++m_Hits;
     _isAware = true;
     const kit::CharacterRecord* own = OwnRecord();
     if (!own) return;

@@ -71,6 +71,8 @@ public:
     /// Cover searches and sight ray casts made so far (bench counters).
     long CoverSearches() const { return m_CoverSearches; }
     long SightCasts() const { return m_SightCasts; }
+    /// Hits taken (OnHit calls).
+    int HitsTaken() const { return m_Hits; }
 
     // --- The controller's steps; public so tests can drive them one by one ---
     // Sensing.
@@ -115,6 +117,8 @@ public:
     void SetSituationForTest(const AISituation& s) { _situation = s; }
     engine::Vector3 AimTarget() const { return _target; }
     engine::Vector3 SmoothedAimTarget() const { return _currentTarget; }
+    /// The fire target given this frame (the smoothed aim point plus the aim error).
+    engine::Vector3 FireTarget() const { return m_FireTarget; }
     bool IsGettingAware() const { return _isGettingAware; }
 
 private:
@@ -154,6 +158,7 @@ private:
     std::vector<AIState> m_History;
     long m_CoverSearches = 0;
     long m_SightCasts = 0;
+    int m_Hits = 0;
     // Buffers kept between searches so a re-plan allocates nothing.
     engine::NavPath m_Path;
     std::vector<engine::Collider*> m_Overlap;
