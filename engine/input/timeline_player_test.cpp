@@ -184,6 +184,10 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
          R"(t.json: events[0] (place): field "position": must be an array of three numbers)"},
         {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2, 3], "yaw": 1, "rotation": [0, 1, 0]}]})",
          R"(t.json: events[0] (place): field "yaw": give either)"},
+        {R"({"events": [{"at": 1, "type": "place", "path": "Hero"}]})",
+         R"(t.json: events[0] (place): needs either "position" or "to")"},
+        {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2, 3], "to": "Marks/A"}]})",
+         R"(t.json: events[0] (place): needs either "position" or "to")"},
         {R"({"events": [{"at": 1, "type": "camera", "relative": true}]})",
          R"(t.json: events[0] (camera): needs "yaw" or "pitch")"},
         {R"({"events": [{"at": 1, "type": "press", "button": ""}]})",
@@ -201,6 +205,15 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(InputTimeline, PlaceAtAnotherObject) {
+    const InputTimeline t =
+        InputTimeline::Parse(R"({"events": [{"at": 1, "type": "place", "path": "Hero", "to": "Marks/A"}]})", "t.json");
+    ASSERT_EQ(t.Events.size(), 1u);
+    EXPECT_EQ(t.Events[0].Path, "Hero");
+    EXPECT_EQ(t.Events[0].To, "Marks/A");
+    EXPECT_FALSE(t.Events[0].Rotation.has_value()) << "the mark's rotation is taken when none is given";
 }
 
 TEST(InputTimeline, LoadsFromAFileAndNamesItInErrors) {
