@@ -1,6 +1,7 @@
 #include "game/enemy_ai/ai_controller.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/world.h"
@@ -69,7 +70,18 @@ void AIController::LogState() {
     if (m_History.empty() || m_History.back() != _state) m_History.push_back(_state);
 }
 
+namespace {
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+}  // namespace
+
 void AIController::Update() {
+    const auto start = Clock::now();
+    Frame();
+    m_UpdateSeconds += Seconds(Clock::now() - start);
+}
+
+void AIController::Frame() {
     engine::World& world = GetWorld();
     const float dt = world.DeltaTime();
     engine::Object* self = GetObject();
@@ -187,7 +199,13 @@ void AIController::Update() {
         setState(calcState(next, _state, _stateTime), next);
         LogState();
         switch (_state) {
-            case AIState::takeCover: updateCover(_situation, *motor, false); break;
+            case AIState::takeCover: {
+                const auto start = Clock::now();
+                updateCover(_situation, *motor, false);
+                m_CoverSearchSeconds += Seconds(Clock::now() - start);
+                ++m_CoverSearchRuns;
+                break;
+            }
             case AIState::reloadInCover: motor->InputReload(); break;
             case AIState::approach:
                 if (_situation.IsEnemyInCover) updateApproachCovered(_situation, enemyMotor);

@@ -68,9 +68,13 @@ public:
     int TargetDirection() const { return _targetDirection; }
     /// States entered, in order, repeats collapsed (the report's "states").
     const std::vector<AIState>& StateHistory() const { return m_History; }
-    /// Cover searches and sight ray casts made so far (bench counters).
+    /// Bench counters: cover search passes (a search may make two), the searches the re-plans
+    /// asked for and their time [s], sight ray casts, and the time of the controller's frames [s].
     long CoverSearches() const { return m_CoverSearches; }
+    long CoverSearchRuns() const { return m_CoverSearchRuns; }
+    double CoverSearchSeconds() const { return m_CoverSearchSeconds; }
     long SightCasts() const { return m_SightCasts; }
+    double UpdateSeconds() const { return m_UpdateSeconds; }
     /// Hits taken (OnHit calls).
     int HitsTaken() const { return m_Hits; }
 
@@ -131,6 +135,7 @@ private:
     const kit::CharacterRecord* OwnRecord() const;
     float OwnHealth() const;
     engine::Vector3 Position() const;
+    void Frame();
     void Steer(kit::CharacterMotor& motor, engine::NavMeshAgent* agent);
     /// The agent already walks a path to (about) value.
     bool IsHeadingFor(const engine::NavMeshAgent* agent, const engine::Vector3& value) const;
@@ -158,6 +163,9 @@ private:
     std::vector<AIState> m_History;
     long m_CoverSearches = 0;
     long m_SightCasts = 0;
+    long m_CoverSearchRuns = 0;
+    double m_CoverSearchSeconds = 0;
+    double m_UpdateSeconds = 0;
     int m_Hits = 0;
     // Buffers kept between searches so a re-plan allocates nothing.
     engine::NavPath m_Path;

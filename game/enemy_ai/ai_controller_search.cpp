@@ -47,8 +47,13 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
     Vector3 bestPosition = C;
 
     m_Overlap.clear();
-    if (auto* physics = world.GetSystem<engine::PhysicsSystem>())
-        physics->OverlapSphere(Position(), Cover.MaxDistance, m_Overlap);
+    if (auto* physics = world.GetSystem<engine::PhysicsSystem>()) {
+        // Covers sit on the Cover layer: asking only that layer gives the same candidates in the
+        // same order, without the city's every other collider.
+        std::uint32_t mask = physics->GetMask({"Cover"});
+        if (mask == 0) mask = engine::kAllLayers;
+        physics->OverlapSphere(Position(), Cover.MaxDistance, m_Overlap, mask);
+    }
     // The overlap buffer is walked by index: the friends test below reads the registry only.
     for (std::size_t k = 0; k < m_Overlap.size(); ++k) {
         auto* cover = m_Overlap[k]->GetObject()->GetComponent<kit::Cover>();
@@ -81,12 +86,20 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
         const float move = Vector3::Distance(C, P);
         if (s.CurrentCover && move < Cover.MinSwitchDistance) continue;
 
+        if (move > (s.CurrentCover ? Cover.MaxSwitchDistance : Cover.MaxDistance)) continue;
+        if (s.CurrentCover) {
+            // A healthy controller only moves closer to the opponent (unless already too close), a
+            // wounded one only away.
+            if (healthy && dE >= dNow && !tooClose) continue;
+            if (!healthy && dE <= dNow) continue;
+        }
+
+        // The dearer tests last: every drop test is pure, so their order changes no answer.
         if (healthy && !ignoreSight) {
             Vector3 origin = P;
             if (tall) side = cover->NearestEnd(P, -0.25f, origin);
             if (!isInSight(origin, _enemy.Get(), 9999)) continue;
         }
-        if (move > (s.CurrentCover ? Cover.MaxSwitchDistance : Cover.MaxDistance)) continue;
 
         Navigation::CalculatePath(world, C, P, Navigation::AllAreas, m_Path);
         const std::size_t n = std::min(m_Path.Corners.size(), kCoverCorners);
@@ -104,12 +117,6 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
         }
         if (passesEnemy) continue;
 
-        if (s.CurrentCover) {
-            // A healthy controller only moves closer to the opponent (unless already too close), a
-            // wounded one only away.
-            if (healthy && dE >= dNow && !tooClose) continue;
-            if (!healthy && dE <= dNow) continue;
-        }
         if (!best || length < bestLength) {
             best = cover;
             bestLength = length;
