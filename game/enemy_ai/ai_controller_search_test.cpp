@@ -168,3 +168,34 @@ TEST_F(Search, RetreatAndFlankingPoints) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(Search, FreeApproachStopsWhereTheWalkingFightDistanceIsLeft) {
+    struct Case {
+        const char* what;
+        float distance;   // to the hero, straight down the yard
+        float expectedZ;  // of the spot
+    };
+    // Far: the point along the path from which MaxWalkingFight (6 m) is still to go, in sight at once.
+    // Near (within 6 m): the end of the first segment (his own spot) is tested first.
+    for (const Case& c : {Case{"15 m away", 15, -5 + 15 - 6.0f}, Case{"5 m away", 5, -5 + 5}}) {
+        SCOPED_TRACE(c.what);
+        test::ArmedScene y;
+        kit::CharacterMotor* h = y.AddHero({0, 0, -5 + c.distance});
+        AIController* ai = y.AddGunman({0, 0, -5});
+        y.Settle();
+        ai->SetEnemyForTest(h->GetObject());
+        y.Run(0.1f);
+        AISituation st;
+        st.CurrentPosition = {0, 0, -5};
+        ai->updateApproachFree(st, *ai->GetComponent<engine::NavMeshAgent>());
+        EXPECT_NEAR(st.TargetPosition.z, c.expectedZ, 0.1f);
+        EXPECT_NEAR(st.TargetPosition.x, 0, 0.1f);
+        EXPECT_EQ(st.TargetCover.Get(), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace game
