@@ -35,8 +35,10 @@ def card(title, accent, children, size=(620,420)):
 red=[0.86,0.2,0.22,1]; gold=[1.0,0.78,0.2,1]; blue=[0.3,0.65,1.0,1]
 primary=(0.78,0.16,0.2,0.95)
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
+  # Bars float over heads at fighting distances (10-15 m); arrows point to aware gunmen off screen.
   node("InGame", full(), [{"type":"EnemyDisplayManager","HealthPrototype":"template:enemy_health_bar",
-                           "ArrowPrototype":"template:enemy_arrow","Player":"Hero"}], [
+                           "ArrowPrototype":"template:enemy_arrow","Player":"Hero",
+                           "Offset":[0,0.17]}], [
      node("Pause Button", rect((1,1),pos=(-60,-60),size=(76,76)),
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
            {"type":"ButtonShortcut","InputButton":"Pause"}],
