@@ -38,7 +38,7 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   # Bars float over heads at fighting distances (10-15 m); arrows point to aware gunmen off screen.
   node("InGame", full(), [{"type":"EnemyDisplayManager","HealthPrototype":"template:enemy_health_bar",
                            "ArrowPrototype":"template:enemy_arrow","Player":"Hero",
-                           "Offset":[0,0.17]}], [
+                           "Offset":[0,0.13]}], [
      node("Pause Button", rect((1,1),pos=(-60,-60),size=(76,76)),
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
            {"type":"ButtonShortcut","InputButton":"Pause"}],
