@@ -92,6 +92,10 @@ public:
     bool isGoodAngle(const kit::Cover& cover, const engine::Vector3& positionOnCover, const engine::Vector3& enemy,
                      bool isTall) const;
     bool isPositionTooCloseToFriends(const engine::Vector3& position);
+    /// The friends isPositionTooCloseToFriends weighs, gathered once for a whole search (nothing
+    /// they are judged by changes while it runs), and the test against them.
+    void gatherFriends();
+    bool isTooCloseToGatheredFriends(const engine::Vector3& position) const;
     static float distanceToSegment(const engine::Vector3& point, const engine::Vector3& p0, const engine::Vector3& p1);
     /// Whether x lies inside the view cone.
     bool isInViewCone(const engine::Vector3& x) const;
@@ -170,6 +174,7 @@ private:
     // Buffers kept between searches so a re-plan allocates nothing.
     engine::NavPath m_Path;
     std::vector<engine::Collider*> m_Overlap;
+    std::vector<const AIController*> m_Friends;
 };
 
 }  // namespace game

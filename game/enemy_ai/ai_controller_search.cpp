@@ -46,6 +46,7 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
     int bestSide = 0;
     Vector3 bestPosition = C;
 
+    gatherFriends();
     m_Overlap.clear();
     if (auto* physics = world.GetSystem<engine::PhysicsSystem>()) {
         // Covers sit on the Cover layer: asking only that layer gives the same candidates in the
@@ -69,7 +70,7 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
         const Vector3 u = (P - C).Normalized();
         const Vector3 D = Vector3::Dot(u, cover->Right()) > 0 ? cover->Right() : cover->Left();
         bool dropped = false;
-        while (isPositionTooCloseToFriends(P)) {
+        while (isTooCloseToGatheredFriends(P)) {
             const Vector3 Q = P + D * 0.5f;
             if (!cover->IsInFront(Q, false)) {
                 dropped = true;
@@ -147,6 +148,7 @@ void AIController::updateApproachCovered(AISituation& s, kit::CharacterMotor* en
 
     Vector3 best = at;
     float bestLength = 9999;
+    gatherFriends();
     for (int i = 0; i < 18; ++i) {
         const float theta = (yaw - 180.0f + 10.0f * static_cast<float>(i)) * engine::kDeg2Rad;
         const Vector3 q = at + Vector3{std::cos(theta), 0, std::sin(theta)} * CharacterDistances.MinEnemy;
@@ -156,7 +158,7 @@ void AIController::updateApproachCovered(AISituation& s, kit::CharacterMotor* en
         if (!isInSight(m, enemy, 9999)) continue;
         Navigation::CalculatePath(world, Position(), m, Navigation::AllAreas, m_Path);
         if (m_Path.Status != engine::NavPathStatus::Complete) continue;
-        if (isPositionTooCloseToFriends(m)) continue;
+        if (isTooCloseToGatheredFriends(m)) continue;
         const float length = PathLength(m_Path.Corners, kApproachCorners);
         if (length < bestLength) {
             bestLength = length;

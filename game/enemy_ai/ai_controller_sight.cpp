@@ -134,16 +134,28 @@ bool AIController::isGoodAngle(const kit::Cover& cover, const Vector3& positionO
 }
 
 bool AIController::isPositionTooCloseToFriends(const Vector3& position) {
+    gatherFriends();
+    return isTooCloseToGatheredFriends(position);
+}
+
+void AIController::gatherFriends() {
+    m_Friends.clear();
     const kit::CharacterRecord* own = OwnRecord();
-    if (!own) return false;
+    if (!own) return;
     const Vector3 self = Position();
     for (const kit::CharacterRecord& r : CharacterRegistry::All(GetWorld())) {
         if (r.Object == GetObject() || !r.AI || !CharacterRegistry::SameSide(r, *own)) continue;
         auto* other = dynamic_cast<AIController*>(r.AI);
         if (!other) continue;
         if (Vector3::Distance(r.Object->GetTransform().Position(), self) > View.CommunicationDistance) continue;
-        if (Vector3::Distance(other->_situation.TargetPosition, position) <= CharacterDistances.MinFriend) return true;
+        m_Friends.push_back(other);
     }
+}
+
+bool AIController::isTooCloseToGatheredFriends(const Vector3& position) const {
+    // Friends are judged by where they are going, as of their last plan.
+    for (const AIController* other : m_Friends)
+        if (Vector3::Distance(other->_situation.TargetPosition, position) <= CharacterDistances.MinFriend) return true;
     return false;
 }
 
