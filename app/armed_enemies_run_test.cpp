@@ -1,6 +1,6 @@
 // The armed mission (level 5) of the real city level, played by the timelines shipped under
 // content/demo/: gunmen noticing the hero and fighting him from covers, the rusher flanking a hero
-// in cover, the crew shot down by the hero's pistol, and a hero who does nothing shot dead.
+// in cover, the crew shot down by the pistol the hero owns, and a hero who does nothing shot dead.
 
 #include <algorithm>
 #include <filesystem>
@@ -14,9 +14,7 @@
 #include "app/session.h"
 #include "engine/core/test_support/temp_dir.h"
 #include "engine/core/transform.h"
-#include "kit/character/character_motor.h"
 #include "engine/ui/ui_components.h"
-#include "kit/character/gun.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -158,22 +156,8 @@ TEST_F(ArmedRun, AHeroWhoDoesNothingIsShotDead) {
 TEST_F(ArmedRun, TheHerosPistolShootsTheCrewDownForTheReward) {
     SetPrefs({{"CurrentLevel", 5}, {"OwnedGun1", 1}});
     tether::Session s(Settings("gunfight_flank.json"));
-    // The hero's pistol as the weapon switch will hand it to him: the kit's gun in his first slot.
-    engine::Object* hero = s.World().Find("Hero");
-    ASSERT_NE(hero, nullptr);
-    engine::Object* pistol = s.World().CreateObject("Pistol");
-    pistol->GetTransform().SetParent(&hero->GetTransform(), false);
-    pistol->GetTransform().SetLocalPosition({0.2f, 1.4f, 0.4f});
-    auto* gun = pistol->AddComponent<kit::Gun>();
-    gun->FireRate = 4;
-    gun->ClipSize = 12;
-    gun->Damage = 25;
-    gun->Spread = 0.5f;
-    gun->ReloadTime = 1.2f;
-    auto* motor = hero->GetComponent<kit::CharacterMotor>();
-    ASSERT_NE(motor, nullptr);
-    motor->Weapons = {gun};
-    motor->InputWeapon(1);
+    RunUntil(s, 3.5);
+    EXPECT_EQ(s.Report()["hero"]["weapon"], 1) << "the weapon switch hands him the pistol he owns";
 
     for (double t = 3.0; t < 50.0 && !Shown(s, "UI/Success"); t += 0.25) RunUntil(s, t);
     const json r = s.Report();

@@ -82,11 +82,12 @@ int main(int argc, char** argv) {
         if (o.screenshot) return tether::RunScreenshot(o, argv[0]);
         if (!o.headless) return tether::RunWindowed(o, argv[0]);
         return RunHeadless(o, argv[0]);
-    } catch (const engine::ContentError& e) {
-        std::cerr << "tether: content error: " << e.what() << "\n";
-        return 2;
     } catch (const engine::InputError& e) {
         std::cerr << "tether: input error: " << e.what() << "\n";
+        return 2;
+    } catch (const engine::LoadError& e) {
+        // Scenes, templates and the settings files alike.
+        std::cerr << "tether: content error: " << e.what() << "\n";
         return 2;
     } catch (const engine::StorageError& e) {
         std::cerr << "tether: storage error: " << e.what() << "\n";

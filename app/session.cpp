@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_timeline.h"
 #include "engine/log/log.h"
@@ -12,13 +14,17 @@
 #include "engine/render/render_components.h"
 #include "engine/navigation/navigation.h"
 #include "engine/navigation/navigation_system.h"
-#include "engine/physics/box_collider.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
+#include "game/guns/gun_effects.h"
+#include "game/guns/ui_weapon_switch.h"
+#include "game/menus/shop.h"
+#include "game/level/cutscene_log.h"
 #include "game/setup.h"
 #include "kit/character/character_health.h"
 #include "kit/character/character_motor.h"
 #include "kit/character/follow_camera.h"
+#include "kit/city/navigation_geometry.h"
 #include "kit/city/population_controller.h"
 
 namespace tether {
@@ -50,28 +56,6 @@ fs::path FindDataDir(const std::optional<std::string>& option) {
     return "tether-data";
 }
 
-void FillNavigationGeometry(engine::World& world, const engine::PhysicsSystem& physics,
-                            const std::vector<std::string>& walkableLayers, engine::NavBuildInput& input) {
-    std::uint32_t mask = 0;
-    for (const auto& name : walkableLayers)
-        if (int layer = physics.NameToLayer(name); layer >= 0) mask |= 1u << layer;
-    physics.CollectStaticGeometry(mask, input.Vertices, input.Indices);
-    // Buildings are closed boxes: without their footprints Recast would make their insides walkable.
-    const int building = physics.NameToLayer("Building");
-    if (building < 0) return;
-    for (engine::BoxCollider* box : world.FindObjectsOfType<engine::BoxCollider>()) {
-        engine::Object* o = box->GetObject();
-        if (o->Layer() != building || box->IsTrigger || box->AttachedRigidbody()) continue;
-        const engine::Transform& t = o->GetTransform();
-        engine::Vector3 scale = t.LossyScale();
-        engine::NavBox footprint;
-        footprint.Center = t.TransformPoint(box->Center);
-        footprint.Size = {box->Size.x * scale.x, box->Size.y * scale.y, box->Size.z * scale.z};
-        footprint.Yaw = t.EulerAngles().y;
-        input.Obstacles.push_back(footprint);
-    }
-}
-
 void RegisterEngineComponents() {
     engine::RegisterUiComponents();
     auto& r = engine::ComponentRegistry::Instance();
@@ -89,6 +73,7 @@ Session::Session(const SessionSettings& settings)
                                  std::chrono::steady_clock::now().time_since_epoch().count());
     m_World->Random().SetSeed(m_Seed);
 
+    // Each system states its place in the frame (WorldSystem::Order), so the order here is free.
     m_Storage = &m_World->AddSystem<engine::StorageSystem>(settings.dataDir);
     engine::InputBindings bindings = engine::InputBindings::Load((settings.contentDir / "input" / "bindings.json").string());
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
@@ -96,11 +81,10 @@ Session::Session(const SessionSettings& settings)
     auto& ui = m_World->AddSystem<engine::UISystem>();
     auto& physics = m_World->AddSystem<engine::PhysicsSystem>(
         engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string()));
-    // Agents move their objects before animators read them, so the navigation system comes first.
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
     navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
-        FillNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
+        kit::FillCityNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
     };
     m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
     // Headless it only computes visibility; the window loop attaches a renderer to it.
@@ -134,9 +118,15 @@ Session::Session(const SessionSettings& settings)
             h["health"] = health->Health();
             h["alive"] = !health->IsDead();
         }
-        if (auto* motor = hero->GetComponent<kit::CharacterMotor>()) h["inCover"] = motor->IsInCover();
+        if (auto* motor = hero->GetComponent<kit::CharacterMotor>()) {
+            h["weapon"] = motor->CurrentWeapon();
+            h["inCover"] = motor->IsInCover();
+        }
         return h;
     });
+    m_Report->Add("weaponSwitch", [](engine::World& w) { return game::UIWeaponSwitch::Report(w); });
+    m_Report->Add("gunEffects", [](engine::World& w) { return game::GunEffects::Report(w); });
+    m_Report->Add("shop", [](engine::World& w) { return game::Shop::Report(w); });
     m_Report->Add("population", [](engine::World& w) {
         kit::PopulationController* p = kit::PopulationController::Instance(w);
         if (!p) return engine::Json();
@@ -152,6 +142,14 @@ Session::Session(const SessionSettings& settings)
         engine::Json a = engine::Json::array();
         for (const auto& e : m_Storage->Analytics().Events()) a.push_back(e.Name);
         return a;
+    });
+
+    game::AddCutsceneReport(*m_Report);
+    m_Report->Add("camera", [](engine::World& w) {
+        engine::Camera* main = engine::Camera::Main(w);
+        if (!main) return engine::Json();
+        engine::Vector3 p = main->GetTransform().Position();
+        return engine::Json{{"path", main->GetObject()->Path()}, {"position", {p.x, p.y, p.z}}};
     });
 
     game::Install(*m_World, m_Content);

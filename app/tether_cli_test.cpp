@@ -78,6 +78,15 @@ TEST_F(Cli, FaultsExitTwoWithOneLine) {
     EXPECT_NE(r.out.find("scenes/loading.json: object 'A', component 'NoSuchThing'"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 
+    // A settings file is content too: same exit code, same one-line format.
+    fs::copy_file(fs::path(TETHER_SOURCE_DIR) / "content" / "scenes" / "loading.json", content / "scenes" / "loading.json",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(content / "navigation" / "settings.json") << R"({"Crowd": {"MaxAgents": 0}})";
+    Result nav = RunTether("--headless --frames 1 --content " + content.string() + " --data-dir " + D());
+    EXPECT_EQ(nav.exit, 2) << nav.out;
+    EXPECT_NE(nav.out.find("settings.json: field 'Crowd.MaxAgents': must be in 1..65535, not 0"), std::string::npos) << nav.out;
+    EXPECT_EQ(std::count(nav.out.begin(), nav.out.end(), '\n'), 1) << nav.out;
+
     EXPECT_EQ(RunTether("--bogus").exit, 2);
     EXPECT_EQ(RunTether("--headless --scene 99 --data-dir " + D()).exit, 2);
     Result help = RunTether("--help");

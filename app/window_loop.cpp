@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/render/debug_inspector.h"
 #include "engine/ui/ui_components.h"
 #include "engine/render/imgui_layer.h"

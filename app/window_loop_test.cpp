@@ -69,7 +69,7 @@ const char* kStreetScene = R"({"objects": [
                   {"type": "FigureRenderer", "Style": "Hero"}]},
   {"name": "Fighter", "position": [3.2, 0, 2.6], "rotation": [0, -100, 0],
    "components": [{"type": "FigureRenderer", "Style": "StreetFighter", "Variation": 2}]},
-  {"name": "Taxi", "position": [-2.4, 0, 7], "components": [{"type": "CarRenderer", "Kind": 1}]},
+  {"name": "Taxi", "position": [-2.4, 0, 7], "components": [{"type": "CarRenderer", "Style": "Taxi"}]},
   {"name": "Wreck", "position": [3, 0, 12], "rotation": [0, 30, 0],
    "components": [{"type": "CarRenderer", "Wrecked": true}]},
   {"name": "Web", "components": [{"type": "LineRenderer", "Width": 0.03, "Color": [0.95, 0.95, 1, 1],

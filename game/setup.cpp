@@ -2,20 +2,26 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/core/world.h"
+#include "game/level/dialogue_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_intro.h"
+#include "game/level/smooth_follow.h"
 #include "game/level/objectives_handler.h"
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
+#include "game/guns/guns_setup.h"
+#include "game/menus/shop_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
 #include "game/enemy_ai/enemy_ai_setup.h"
 #include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
+#include "kit/character/figure_styles.h"
 #include "kit/character/kit_hooks.h"
 #include "kit/character/motor_components.h"
 #include "kit/city/city_generator.h"
+#include "kit/city/car_styles.h"
 #include "kit/city/city_kit.h"
 #include "kit/city/city_map.h"
 #include "kit/city/place_at.h"
@@ -28,10 +34,14 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     kit::RegisterCombatComponents();
     kit::RegisterMotorComponents();
     kit::RegisterCityComponents();
+    kit::RegisterFigureStyles();
+    kit::RegisterCarStyles();
     InstallHealth(world);
     InstallMelee(world);
     InstallPedestrians();
     InstallFighters();
+    InstallGuns(world);
+    InstallShop();
     InstallEnemyAI(world);
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
@@ -43,6 +53,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<GameManager>();
     r.Register<ObjectivesHandler>();
     r.Register<LevelIntro>();
+    r.Register<DialogueManager>();
+    r.Register<SmoothFollow>();
 
     kit::Hooks& hooks = kit::Hooks::Of(world);
     hooks.HeroDied = [](engine::Object& hero) {

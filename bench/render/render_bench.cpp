@@ -13,15 +13,6 @@ using namespace engine;
 
 namespace {
 
-const bench::StreetScene& City() {
-    static const bench::StreetScene city = [] {
-        bench::StreetScene s = bench::StreetScene::City(400, 300, 60);
-        s.Camera.SetViewportSize(1280, 720);
-        return s;
-    }();
-    return city;
-}
-
 // One offscreen context for every GL benchmark; null when none can be made.
 struct Gl {
     std::unique_ptr<RenderWindow> Window;
@@ -52,7 +43,7 @@ void Counters(benchmark::State& state, const DrawList& list) {
 
 // Draw list for the city seen from street level, culled against the camera.
 void BM_BuildCity(benchmark::State& state) {
-    const bench::StreetScene& city = City();
+    const bench::StreetScene& city = bench::StreetScene::BenchCity();
     DrawList list;
     for (auto _ : state) {
         list.Begin(city.Camera);
@@ -65,7 +56,7 @@ BENCHMARK(BM_BuildCity)->Unit(benchmark::kMicrosecond);
 
 // The same with no camera: every shape of the city at full detail (what culling saves).
 void BM_BuildCityUnculled(benchmark::State& state) {
-    const bench::StreetScene& city = City();
+    const bench::StreetScene& city = bench::StreetScene::BenchCity();
     DrawList list;
     for (auto _ : state) {
         list.Clear();
@@ -84,7 +75,7 @@ void BM_SubmitCity(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
-    const bench::StreetScene& city = City();
+    const bench::StreetScene& city = bench::StreetScene::BenchCity();
     DrawList list;
     list.Begin(city.Camera);
     city.Draw(list, 0.5f);
@@ -119,7 +110,7 @@ void FullFrame(benchmark::State& state, const bench::StreetScene& scene) {
     state.counters["draws"] = gl.Draw->LastStats().DrawCalls;
     Counters(state, gl.Draw->List());
 }
-void BM_FrameCity(benchmark::State& state) { FullFrame(state, City()); }
+void BM_FrameCity(benchmark::State& state) { FullFrame(state, bench::StreetScene::BenchCity()); }
 BENCHMARK(BM_FrameCity)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FrameDemo(benchmark::State& state) { FullFrame(state, bench::StreetScene::Demo()); }
 BENCHMARK(BM_FrameDemo)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,33 +15,13 @@ using namespace engine;
 
 namespace {
 
-const char* StyleName(FigureKind kind) {
-    switch (kind) {
-        case FigureKind::Hero: return "Hero";
-        case FigureKind::Pedestrian: return "Pedestrian";
-        case FigureKind::StreetFighter: return "StreetFighter";
-        case FigureKind::ArmedEnemy: return "ArmedEnemy";
-        case FigureKind::Police: return "Police";
-    }
-    return "Pedestrian";
-}
-
-const bench::StreetScene& City() {
-    static const bench::StreetScene city = [] {
-        bench::StreetScene s = bench::StreetScene::City(400, 300, 60);
-        s.Camera.SetViewportSize(1280, 720);
-        return s;
-    }();
-    return city;
-}
-
 // The city as objects with components, standing still.
 struct ComponentCity {
     World world;
     RenderSystem& render = world.AddSystem<RenderSystem>();
 
     ComponentCity() {
-        const bench::StreetScene& city = City();
+        const bench::StreetScene& city = bench::StreetScene::BenchCity();
         Object* camera = world.CreateObject("Camera");
         camera->GetTransform().SetPositionAndRotation(city.Camera.Position, city.Camera.Rotation);
         auto* c = camera->AddComponent<Camera>();
@@ -61,13 +41,13 @@ struct ComponentCity {
             Object* o = world.CreateObject("Figure");
             o->GetTransform().SetPositionAndRotation(f.Position, Quaternion::Euler(0, f.Heading, 0));
             auto* r = o->AddComponent<FigureRenderer>();
-            r->Style = StyleName(f.Figure.Style().Kind);
+            r->Style = f.Look;
             r->Variation = i++;
         }
         for (const bench::SceneCar& car : city.Cars) {
             Object* o = world.CreateObject("Car");
             o->GetTransform().SetPositionAndRotation(car.Position, Quaternion::Euler(0, car.Heading, 0));
-            o->AddComponent<CarRenderer>()->Kind = car.Style.Kind;
+            o->AddComponent<CarRenderer>()->Style = car.Look;
         }
         world.Tick(1.0f / 60.0f);
     }
@@ -80,7 +60,7 @@ ComponentCity& Components() {
 
 // Raw: the same buildings, figures (standing) and cars straight into the list.
 void BM_RawCityList(benchmark::State& state) {
-    const bench::StreetScene& city = City();
+    const bench::StreetScene& city = bench::StreetScene::BenchCity();
     const FigurePose standing = PoseFor(PoseCategory::Locomotion, 0.0f, {});
     DrawList list;
     for (auto _ : state) {
@@ -113,7 +93,7 @@ BENCHMARK(BM_ComponentCityList)->Unit(benchmark::kMicrosecond);
 void BM_HeadlessVisibility(benchmark::State& state) {
     ComponentCity& city = Components();
     for (auto _ : state) {
-        city.render.OnRender(city.world);
+        city.render.Run(city.world, 0.0f);
         benchmark::DoNotOptimize(city.render.LastFrame().Visible);
     }
     state.counters["renderables"] = city.render.LastFrame().Renderables;
@@ -126,7 +106,7 @@ void BM_RawFrustumTests(benchmark::State& state) {
     std::vector<Bounds> boxes;
     for (Object* o : city.world.Objects())
         if (auto* r = o->GetComponent<Renderable>()) boxes.push_back(r->WorldBounds());
-    const Frustum frustum = City().Camera.GetFrustum();
+    const Frustum frustum = bench::StreetScene::BenchCity().Camera.GetFrustum();
     for (auto _ : state) {
         int visible = 0;
         for (const Bounds& b : boxes) visible += frustum.Intersects(b) ? 1 : 0;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <random>
 
+#include "kit/character/figure_styles.h"
+#include "kit/city/car_styles.h"
+
 namespace engine::bench {
 
 namespace {
@@ -18,6 +21,26 @@ const Color kPaving{0.64f, 0.62f, 0.58f};
 const Color kCurbColor{0.55f, 0.55f, 0.54f};
 
 Quaternion Yaw(float degrees) { return Quaternion::Euler(0, degrees, 0); }
+
+// The game's looks, by the names the kit registers them under.
+enum class Look { Hero, Pedestrian, StreetFighter, ArmedEnemy, Police };
+const char* const kLookNames[] = {"Hero", "Pedestrian", "StreetFighter", "ArmedEnemy", "Police"};
+
+FigureStyle LookOf(Look look, std::uint32_t variation) {
+    kit::RegisterFigureStyles();
+    FigureStyle s;
+    FigureStyle::ForName(kLookNames[static_cast<int>(look)], variation, s);
+    return s;
+}
+
+const char* const kCarNames[] = {"Sedan", "Taxi", "Police", "Van"};
+
+SceneCar MakeCar(const char* name, std::uint32_t variation, Vector3 at, float heading, CarState state) {
+    kit::RegisterCarStyles();
+    SceneCar car{{}, at, heading, state, name};
+    CarStyle::ForName(name, variation, car.Style);
+    return car;
+}
 
 // Lines up buildings along one side of a road, between z0 and z1, skipping the crossings.
 void Row(std::vector<SceneBuilding>& out, std::mt19937& rng, float x, float side, float z0, float z1,
@@ -59,40 +82,41 @@ StreetScene StreetScene::Demo() {
     s.Buildings.push_back({{12, 38, 345}, {26, 76, 24}, kFacades[1]});
     s.Buildings.push_back({{2, 70, 380}, {18, 140, 18}, kFacades[2]});
 
-    auto add = [&](FigureKind kind, std::uint32_t variation, Vector3 at, float heading, PoseCategory category,
+    auto add = [&](Look kind, std::uint32_t variation, Vector3 at, float heading, PoseCategory category,
                    float time, PoseParams params = {}) {
-        s.Figures.push_back({CharacterFigure(FigureStyle::ForKind(kind, variation)), at, heading, category, time, params});
+        s.Figures.push_back({CharacterFigure(LookOf(kind, variation)), at, heading, category, time, params});
+        s.Figures.back().Look = kLookNames[static_cast<int>(kind)];
     };
     // The hero swings across the avenue on a web line.
-    add(FigureKind::Hero, 0, {0.2f, 3.6f, 9.5f}, 62, PoseCategory::Swing, 0.2f);
+    add(Look::Hero, 0, {0.2f, 3.6f, 9.5f}, 62, PoseCategory::Swing, 0.2f);
     // A street fight on the left sidewalk.
-    add(FigureKind::StreetFighter, 1, {-7.2f, 0, 13.0f}, 90, PoseCategory::PunchRight, 0.45f);
-    add(FigureKind::StreetFighter, 2, {-6.1f, 0, 13.1f}, -90, PoseCategory::HitReaction, 0.18f);
-    add(FigureKind::StreetFighter, 3, {-8.0f, 0, 19.0f}, 160, PoseCategory::KickLeft, 0.45f);
+    add(Look::StreetFighter, 1, {-7.2f, 0, 13.0f}, 90, PoseCategory::PunchRight, 0.45f);
+    add(Look::StreetFighter, 2, {-6.1f, 0, 13.1f}, -90, PoseCategory::HitReaction, 0.18f);
+    add(Look::StreetFighter, 3, {-8.0f, 0, 19.0f}, 160, PoseCategory::KickLeft, 0.45f);
     // A shoot-out over a police car.
-    add(FigureKind::Police, 4, {4.2f, 0, 22.0f}, -62, PoseCategory::Aim, 0.0f, {0, 2, 0});
-    add(FigureKind::Police, 5, {6.8f, 0, 26.0f}, -100, PoseCategory::Locomotion, 0.3f, {5.0f, 0, 0});
-    add(FigureKind::ArmedEnemy, 6, {-3.0f, 0, 30.5f}, 130, PoseCategory::Aim, 0.0f, {0, -4, 0, true});
-    add(FigureKind::ArmedEnemy, 7, {-1.4f, 0, 33.0f}, 160, PoseCategory::Crouch, 0.3f);
-    add(FigureKind::ArmedEnemy, 8, {-4.8f, 0, 26.5f}, 30, PoseCategory::Death, 1.0f);
+    add(Look::Police, 4, {4.2f, 0, 22.0f}, -62, PoseCategory::Aim, 0.0f, {0, 2, 0});
+    add(Look::Police, 5, {6.8f, 0, 26.0f}, -100, PoseCategory::Locomotion, 0.3f, {5.0f, 0, 0});
+    add(Look::ArmedEnemy, 6, {-3.0f, 0, 30.5f}, 130, PoseCategory::Aim, 0.0f, {0, -4, 0, true});
+    add(Look::ArmedEnemy, 7, {-1.4f, 0, 33.0f}, 160, PoseCategory::Crouch, 0.3f);
+    add(Look::ArmedEnemy, 8, {-4.8f, 0, 26.5f}, 30, PoseCategory::Death, 1.0f);
     // Pedestrians going about their day.
-    add(FigureKind::Pedestrian, 9, {7.4f, 0, 9.0f}, 180, PoseCategory::Locomotion, 0.1f, {1.3f, 0, 0});
-    add(FigureKind::Pedestrian, 10, {6.4f, 0, 12.5f}, 0, PoseCategory::Locomotion, 0.6f, {1.5f, 0, 0});
-    add(FigureKind::Pedestrian, 11, {8.2f, 0, 38.0f}, -90, PoseCategory::Idle, 0.2f, {0, 0, 0.3f});
-    add(FigureKind::Pedestrian, 12, {-7.0f, 0, 42.0f}, 0, PoseCategory::Locomotion, 0.4f, {4.2f, 0, 0});
-    add(FigureKind::Pedestrian, 13, {-8.4f, 0, 7.0f}, 45, PoseCategory::Crouch, 0.0f);
-    add(FigureKind::Pedestrian, 14, {7.0f, 0, 55.0f}, 180, PoseCategory::Locomotion, 0.8f, {1.2f, 0, 0});
-    add(FigureKind::Pedestrian, 15, {-6.5f, 0, 60.0f}, 180, PoseCategory::Locomotion, 0.2f, {1.4f, 0, 0});
+    add(Look::Pedestrian, 9, {7.4f, 0, 9.0f}, 180, PoseCategory::Locomotion, 0.1f, {1.3f, 0, 0});
+    add(Look::Pedestrian, 10, {6.4f, 0, 12.5f}, 0, PoseCategory::Locomotion, 0.6f, {1.5f, 0, 0});
+    add(Look::Pedestrian, 11, {8.2f, 0, 38.0f}, -90, PoseCategory::Idle, 0.2f, {0, 0, 0.3f});
+    add(Look::Pedestrian, 12, {-7.0f, 0, 42.0f}, 0, PoseCategory::Locomotion, 0.4f, {4.2f, 0, 0});
+    add(Look::Pedestrian, 13, {-8.4f, 0, 7.0f}, 45, PoseCategory::Crouch, 0.0f);
+    add(Look::Pedestrian, 14, {7.0f, 0, 55.0f}, 180, PoseCategory::Locomotion, 0.8f, {1.2f, 0, 0});
+    add(Look::Pedestrian, 15, {-6.5f, 0, 60.0f}, 180, PoseCategory::Locomotion, 0.2f, {1.4f, 0, 0});
 
     CarState sirens;
     sirens.SirenOn = true;
     sirens.Time = 0.1f;
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Police, 0), {1.6f, 0, 27.0f}, 70, sirens});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Taxi, 1), {-2.6f, 0, 46.0f}, 180, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Sedan, 2), {2.6f, 0, 58.0f}, 0, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Van, 3), {-3.9f, 0, 66.0f}, 0, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Sedan, 4), {2.6f, 0, 90.0f}, 0, {}});
-    s.Cars.push_back({CarStyle::ForKind(CarKind::Sedan, 6), {-2.6f, 0, 120.0f}, 180, {}});
+    s.Cars.push_back(MakeCar("Police", 0, {1.6f, 0, 27.0f}, 70, sirens));
+    s.Cars.push_back(MakeCar("Taxi", 1, {-2.6f, 0, 46.0f}, 180, {}));
+    s.Cars.push_back(MakeCar("Sedan", 2, {2.6f, 0, 58.0f}, 0, {}));
+    s.Cars.push_back(MakeCar("Van", 3, {-3.9f, 0, 66.0f}, 0, {}));
+    s.Cars.push_back(MakeCar("Sedan", 4, {2.6f, 0, 90.0f}, 0, {}));
+    s.Cars.push_back(MakeCar("Sedan", 6, {-2.6f, 0, 120.0f}, 180, {}));
 
     s.Camera.Position = {-1.2f, 3.0f, 1.0f};
     s.Camera.Rotation = Quaternion::LookRotation(Vector3{0.4f, 4.6f, 22.0f} - s.Camera.Position);
@@ -108,31 +132,41 @@ StreetScene StreetScene::Lineup() {
     std::mt19937 rng(3);
     Row(s.Buildings, rng, 6.0f, 1.0f, -40, 120, {});
     struct Entry {
-        FigureKind Kind;
+        Look Kind;
         PoseCategory Category;
         float Time, Speed;
     };
     const Entry row[] = {
-        {FigureKind::Hero, PoseCategory::Idle, 0.2f, 0},           {FigureKind::Pedestrian, PoseCategory::Locomotion, 0.25f, 1.4f},
-        {FigureKind::StreetFighter, PoseCategory::PunchRight, 0.45f, 0}, {FigureKind::ArmedEnemy, PoseCategory::Aim, 0, 0},
-        {FigureKind::Police, PoseCategory::Aim, 0, 0},             {FigureKind::Hero, PoseCategory::Locomotion, 0.3f, 5.5f},
-        {FigureKind::StreetFighter, PoseCategory::KickRight, 0.45f, 0}, {FigureKind::Pedestrian, PoseCategory::HitReaction, 0.18f, 0},
-        {FigureKind::Police, PoseCategory::Locomotion, 0.7f, 4.0f}, {FigureKind::Hero, PoseCategory::Crouch, 0, 0},
-        {FigureKind::Hero, PoseCategory::Crawl, 0.2f, 0},          {FigureKind::Pedestrian, PoseCategory::Death, 1.0f, 0},
+        {Look::Hero, PoseCategory::Idle, 0.2f, 0},           {Look::Pedestrian, PoseCategory::Locomotion, 0.25f, 1.4f},
+        {Look::StreetFighter, PoseCategory::PunchRight, 0.45f, 0}, {Look::ArmedEnemy, PoseCategory::Aim, 0, 0},
+        {Look::Police, PoseCategory::Aim, 0, 0},             {Look::Hero, PoseCategory::Locomotion, 0.3f, 5.5f},
+        {Look::StreetFighter, PoseCategory::KickRight, 0.45f, 0}, {Look::Pedestrian, PoseCategory::HitReaction, 0.18f, 0},
+        {Look::Police, PoseCategory::Locomotion, 0.7f, 4.0f}, {Look::Hero, PoseCategory::Crouch, 0, 0},
+        {Look::Hero, PoseCategory::Crawl, 0.2f, 0},          {Look::Pedestrian, PoseCategory::Death, 1.0f, 0},
     };
     float x = -7.5f;
     for (const Entry& e : row) {
         // Each turns three quarters towards the camera.
         float facing = std::atan2(-x, -7.5f) * kRad2Deg + 35.0f;
-        PoseParams params{e.Speed, 0, 0, e.Kind == FigureKind::ArmedEnemy};
-        s.Figures.push_back({CharacterFigure(FigureStyle::ForKind(e.Kind, static_cast<std::uint32_t>(x * 10))), {x, 0, 4},
+        PoseParams params{e.Speed, 0, 0, e.Kind == Look::ArmedEnemy};
+        s.Figures.push_back({CharacterFigure(LookOf(e.Kind, static_cast<std::uint32_t>(x * 10))), {x, 0, 4},
                              facing, e.Category, e.Time, params});
+        s.Figures.back().Look = kLookNames[static_cast<int>(e.Kind)];
         x += 1.35f;
     }
     s.Camera.Position = {0, 1.7f, -3.5f};
     s.Camera.Rotation = Quaternion::LookRotation(Vector3{0, 0.9f, 4} - s.Camera.Position);
     s.Camera.FieldOfView = 60;
     return s;
+}
+
+const StreetScene& StreetScene::BenchCity() {
+    static const StreetScene city = [] {
+        StreetScene s = City(400, 300, 60);
+        s.Camera.SetViewportSize(1280, 720);
+        return s;
+    }();
+    return city;
 }
 
 StreetScene StreetScene::City(int buildings, int figures, int cars, std::uint32_t seed) {
@@ -166,16 +200,17 @@ StreetScene StreetScene::City(int buildings, int figures, int cars, std::uint32_
         const Vector3& road = s.m_RoadsX[static_cast<std::size_t>(i) % s.m_RoadsX.size()];
         float side = unit(rng) < 0.5f ? -1.0f : 1.0f;
         Vector3 at{road.x + side * (kRoadWidth * 0.5f + 1.5f + unit(rng) * 1.5f), 0, -half + unit(rng) * half * 2};
-        auto kind = static_cast<FigureKind>(i % 5);
+        auto kind = static_cast<Look>(i % 5);
         PoseCategory category = poses[static_cast<std::size_t>(i) % std::size(poses)];
-        s.Figures.push_back({CharacterFigure(FigureStyle::ForKind(kind, static_cast<std::uint32_t>(i))), at,
+        s.Figures.push_back({CharacterFigure(LookOf(kind, static_cast<std::uint32_t>(i))), at,
                              unit(rng) < 0.5f ? 0.0f : 180.0f, category, unit(rng), {0.8f + 4 * unit(rng), 0, unit(rng)}});
+        s.Figures.back().Look = kLookNames[static_cast<int>(kind)];
     }
     for (int i = 0; i < cars; ++i) {
         const Vector3& road = s.m_RoadsZ[static_cast<std::size_t>(i) % s.m_RoadsZ.size()];
         float lane = unit(rng) < 0.5f ? -2.6f : 2.6f;
-        s.Cars.push_back({CarStyle::ForKind(static_cast<CarKind>(i % 4), static_cast<std::uint32_t>(i)),
-                          {-half + unit(rng) * half * 2, 0, road.x + lane}, lane > 0 ? 90.0f : -90.0f, {}});
+        s.Cars.push_back(MakeCar(kCarNames[i % 4], static_cast<std::uint32_t>(i),
+                                 {-half + unit(rng) * half * 2, 0, road.x + lane}, lane > 0 ? 90.0f : -90.0f, {}));
     }
     // Street level, looking down an avenue with the whole city ahead.
     s.Camera.Position = {s.m_RoadsX[blocks / 2].x + 2.0f, 2.5f, -half + 5};
@@ -302,7 +337,7 @@ void StreetScene::DrawEffects(DrawList& list, float time) const {
 
     // A car burning down the avenue: fire, smoke and debris.
     Vector3 blast{1.5f, 0.8f, 78.0f};
-    DrawCar(list, CarStyle{CarKind::Sedan, {0.16f, 0.14f, 0.13f}}, blast - Vector3{0, 0.8f, 0}, Yaw(20));
+    DrawCar(list, CarStyle{{0.16f, 0.14f, 0.13f}}, blast - Vector3{0, 0.8f, 0}, Yaw(20));
     for (int i = 0; i < 16; ++i) {
         Vector3 p = blast + Vector3{u(rng) * 1.6f, 0.6f + (u(rng) + 1) * 1.3f, u(rng) * 1.6f};
         list.DrawParticle({p, 1.6f + u(rng) * 0.5f, {1.0f, 0.45f + 0.2f * u(rng), 0.12f, 0.9f}, 0.2f, 0.9f,

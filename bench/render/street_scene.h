@@ -3,6 +3,7 @@
 // and a generated city of any size for the benchmarks.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/render/car_figure.h"
@@ -25,6 +26,7 @@ struct SceneFigure {
     PoseCategory Category = PoseCategory::Idle;
     float Time = 0;     ///< Normalized time of the pose
     PoseParams Params;
+    std::string Look;   ///< The look's registered name
 };
 
 struct SceneCar {
@@ -32,6 +34,7 @@ struct SceneCar {
     Vector3 Position;
     float Heading = 0;  ///< [deg]
     CarState State;
+    std::string Look;   ///< The look's registered name
 };
 
 class StreetScene {
@@ -43,6 +46,8 @@ public:
     /// A square city of blocks holding about `buildings` buildings, with figures on the
     /// sidewalks and cars on the roads.
     static StreetScene City(int buildings, int figures, int cars, std::uint32_t seed = 7);
+    /// The benchmarks' city (400 buildings, 300 figures, 60 cars) seen at 1280 x 720, built once.
+    static const StreetScene& BenchCity();
 
     /// Adds everything at animation time [s] (figures advance their poses, particles age).
     void Draw(DrawList& list, float time) const;

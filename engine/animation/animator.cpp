@@ -75,7 +75,7 @@ void AnimationSystem::Remove(Animator* a) {
     a->m_SystemIndex = -1;
 }
 
-void AnimationSystem::OnAnimate(World& world, float dt) {
+void AnimationSystem::Run(World& world, float dt) {
     if (dt <= 0.0f) return;  // time frozen: animation holds
     // Index loop over a copy: root-motion handlers may enable or disable animators.
     std::vector<Animator*> current = m_Animators;

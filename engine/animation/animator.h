@@ -82,8 +82,8 @@ public:
     /// directory holds the controller files (content/animators).
     explicit AnimationSystem(std::string directory) : m_Library(std::move(directory)) {}
     AnimatorControllerLibrary& Library() { return m_Library; }
-    void OnAnimate(World& world, float dt) override;
-    std::size_t ActiveCount() const { return m_Animators.size(); }
+    SystemOrder Order() const override { return {FramePhase::Animate, {}}; }
+    void Run(World& world, float dt) override;
 
 private:
     friend class Animator;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -12,20 +10,22 @@
 namespace engine {
 
 std::shared_ptr<const AnimatorController> AnimatorController::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw AnimatorLoadError(path + ": cannot open animator controller file");
-    std::stringstream text;
-    text << in.rdbuf();
-    return FromString(text.str(), path);
+    try {
+        return FromJson(LoadJsonFile(path), path);
+    } catch (const AnimatorLoadError&) {
+        throw;
+    } catch (const LoadError& e) {
+        throw AnimatorLoadError(e.File(), "", "", "", e.Reason());
+    }
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::FromString(std::string_view text,
                                                                           const std::string& sourceName) {
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw AnimatorLoadError(sourceName + ": not valid JSON: " + e.what());
+        json = ParseJson(text, sourceName);
+    } catch (const LoadError& e) {
+        throw AnimatorLoadError(e.File(), "", "", "", e.Reason());
     }
     return FromJson(json, sourceName);
 }

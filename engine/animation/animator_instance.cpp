@@ -212,11 +212,6 @@ float AnimatorInstance::TransitionProgress(int layer) const {
     return std::clamp(l.FadeElapsed / l.FadeDuration, 0.0f, 1.0f);
 }
 
-float AnimatorInstance::LayerWeight(int layer) const {
-    if (!ValidLayer(layer)) return 0.0f;
-    return layer == 0 ? 1.0f : m_Layers[static_cast<size_t>(layer)].Weight;
-}
-
 void AnimatorInstance::SetLayerWeight(int layer, float weight) {
     if (!ValidLayer(layer)) return;
     m_Layers[static_cast<size_t>(layer)].Weight = std::clamp(weight, 0.0f, 1.0f);

@@ -97,7 +97,6 @@ public:
     /// Index of a layer (-1, with a warning, when unknown).
     int LayerIndex(std::string_view name) const;
     /// Weight of a layer's root motion [0..1]; the first layer always counts fully.
-    float LayerWeight(int layer) const;
     void SetLayerWeight(int layer, float weight);
 
     // --- playback ---------------------------------------------------------------------------
@@ -127,7 +126,6 @@ public:
     bool ApplyRootMotion() const { return m_ApplyRootMotion; }
     /// Replaces the default movement: called by ResolveRootMotion with this animator.
     void SetRootMotionCallback(RootMotionCallback callback) { m_RootMotionCallback = std::move(callback); }
-    bool HasRootMotionCallback() const { return static_cast<bool>(m_RootMotionCallback); }
     /// After Update: hands the root motion to the callback if one is set; otherwise, with
     /// ApplyRootMotion, moves position along the rotated delta and turns rotation.
     void ResolveRootMotion(Vector3& position, Quaternion& rotation) const;

@@ -7,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/load_error.h"
+
 namespace engine {
 
-/// A controller file that cannot be used; the message names the file and the element.
-class AnimatorLoadError : public std::runtime_error {
+/// A controller file that cannot be used, in the one load-error format: the file, the element
+/// as the object ("L > Walk": layer, state) and the field's path in the file.
+class AnimatorLoadError : public LoadError {
 public:
-    using std::runtime_error::runtime_error;
+    using LoadError::LoadError;
 };
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };

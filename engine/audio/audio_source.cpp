@@ -1,5 +1,7 @@
 #include "engine/audio/audio_source.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/world.h"
 
 namespace engine {
@@ -9,7 +11,7 @@ const FieldOps& FieldOpsFor<AudioClipRef>() {
     static const FieldOps ops = [] {
         FieldOps o{};
         o.kind = FieldKind::String;
-        o.fromJson = [](const Json& j, void* p, LoadContext&) {
+        o.fromJson = [](const Json& j, void* p, LoadContext&, const FieldLimits&) {
             auto& ref = *static_cast<AudioClipRef*>(p);
             if (j.is_null()) {
                 ref.Name.clear();
@@ -18,9 +20,9 @@ const FieldOps& FieldOpsFor<AudioClipRef>() {
             if (!j.is_string()) detail::TypeMismatch("a clip name", j);
             ref.Name = j.get<std::string>();
         };
-        o.toJson = [](const void* p, const SaveContext&) -> Json {
+        o.toJson = [](const void* p, const SaveContext&, Json& out) {
             const auto& ref = *static_cast<const AudioClipRef*>(p);
-            return ref.Name.empty() ? Json() : Json(ref.Name);
+            out = ref.Name.empty() ? Json() : Json(ref.Name);
         };
         o.copy = [](const void* src, void* dst, const CloneContext&) {
             *static_cast<AudioClipRef*>(dst) = *static_cast<const AudioClipRef*>(src);
@@ -35,7 +37,7 @@ std::shared_ptr<const AudioClip> AudioModule::Resolve(const AudioClipRef& ref) {
     return m_System.Clips().Find(ref.Name);
 }
 
-void AudioModule::OnAnimate(World& world, float) {
+void AudioModule::Run(World& world, float) {
     for (AudioSource* s : m_Spatial) s->m_Source.SetPosition(s->GetTransform().Position());
     m_System.Update(world.Time().unscaledDeltaTime);  // sound goes on while the game is paused
 }

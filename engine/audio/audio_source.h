@@ -49,6 +49,11 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    /// Play and Stop can be wired to editor events (a button's click sound).
+    static void DescribeMethods(MethodTable& t) {
+        t.Add("Play", &AudioSource::Play);
+        t.Add("Stop", &AudioSource::Stop);
+    }
 
     void Play();
     void Stop();
@@ -73,7 +78,9 @@ public:
     std::shared_ptr<const AudioClip> Resolve(const AudioClipRef& ref);
     /// Where the ears are (the main camera sets it each frame).
     void SetListener(const Vector3& position, const Quaternion& rotation) { m_System.SetListener(position, rotation); }
-    void OnAnimate(World& world, float dt) override;
+    SystemOrder Order() const override { return {FramePhase::Audio, {}}; }
+    /// Spatial sources follow their objects; the mixer advances on unscaled time.
+    void Run(World& world, float dt) override;
 
 private:
     friend class AudioSource;

@@ -39,7 +39,6 @@ public:
 
     std::string BackendName() const { return m_Backend->Name(); }
     bool Silent() const { return m_Backend->Silent(); }
-    AudioBackend& Backend() { return *m_Backend; }
     AudioMixer& Mixer() { return *m_Mixer; }
     AudioClipLibrary& Clips() { return m_Clips; }
 

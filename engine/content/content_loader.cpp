@@ -1,34 +1,20 @@
 #include "engine/content/content_loader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
 
 namespace engine {
 
 namespace {
-std::string Describe(const std::string& file, const std::string& object, const std::string& component,
-                     const std::string& field, const std::string& message) {
-    std::string out = file;
-    if (!object.empty()) out += ": object '" + object + "'";
-    if (!component.empty()) out += ", component '" + component + "'";
-    if (!field.empty()) out += ", field '" + field + "'";
-    return out + ": " + message;
-}
-
 const std::vector<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
                                               "scale", "template", "components", "children", "comment"};
 }  // namespace
-
-ContentError::ContentError(const std::string& file, const std::string& object, const std::string& component,
-                           const std::string& field, const std::string& message)
-    : std::runtime_error(Describe(file, object, component, field, message)),
-      m_File(file),
-      m_Object(object),
-      m_Component(component),
-      m_Field(field) {}
 
 struct ContentLoader::Pending {
     Object* object;
@@ -40,42 +26,58 @@ struct ContentLoader::Pending {
 ContentLoader::ContentLoader(std::filesystem::path root) : m_Root(std::move(root)) {}
 
 Json ContentLoader::ReadJson(const std::string& relativePath) const {
-    std::ifstream in(m_Root / relativePath);
-    if (!in) throw ContentError(relativePath, "", "", "", "cannot open the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        return Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        throw ContentError(relativePath, "", "", "", std::string("bad JSON: ") + e.what());
+        return LoadJsonFile((m_Root / relativePath).string(), relativePath);
+    } catch (const LoadError& e) {
+        throw ContentError(e.File(), "", "", "", e.Reason());
     }
 }
 
+void Describe(FieldVisitor& v, SceneInfo& s) {
+    v.Field("name", s.name, NonEmpty, Required);
+    v.Field("path", s.path, NonEmpty, Required);
+}
+
+namespace {
+
+// The two files of the build, as records (the physics system reads the layers file in full).
+struct LayersFile {
+    std::vector<std::string> Layers;
+    std::vector<std::vector<std::string>> Ignore;
+    void Describe(FieldVisitor& v) {
+        v.Field("layers", Layers, Required);
+        v.Field("ignore", Ignore);
+    }
+    void OnValidate() const {
+        if (Layers.size() > 32) throw FieldError("layers", "at most 32 layers");
+    }
+};
+
+struct BuildList {
+    std::vector<SceneInfo> Scenes;
+    void Describe(FieldVisitor& v) { v.Field("scenes", Scenes, Required); }
+};
+
+}  // namespace
+
 std::vector<SceneInfo> ContentLoader::LoadBuildList() {
+    auto read = [&](const std::string& file, auto& record) {
+        const Json j = ReadJson(file);
+        try {
+            ReadValues(j, record, {"comment"});
+        } catch (const FieldError& e) {
+            throw ContentError(file, "", "", e.Field(), e.Reason());
+        }
+    };
     const std::string layersFile = "physics/layers.json";
     if (std::filesystem::exists(m_Root / layersFile)) {
-        Json layers = ReadJson(layersFile);
-        if (!layers.is_object() || !layers.contains("layers") || !layers["layers"].is_array())
-            throw ContentError(layersFile, "", "", "layers", "expected {\"layers\": [names]}");
-        m_Layers.clear();
-        for (const auto& n : layers["layers"]) {
-            if (!n.is_string()) throw ContentError(layersFile, "", "", "layers", "layer names must be text");
-            m_Layers.push_back(n.get<std::string>());
-        }
-        if (m_Layers.size() > 32) throw ContentError(layersFile, "", "", "layers", "at most 32 layers");
+        LayersFile layers;
+        read(layersFile, layers);
+        m_Layers = std::move(layers.Layers);
     }
-    const std::string file = "build.json";
-    Json j = ReadJson(file);
-    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
-        throw ContentError(file, "", "", "scenes", "expected {\"scenes\": [{\"name\", \"path\"}, ...]}");
-    std::vector<SceneInfo> scenes;
-    for (const auto& s : j["scenes"]) {
-        if (!s.is_object() || !s.contains("name") || !s.contains("path") || !s["name"].is_string() ||
-            !s["path"].is_string())
-            throw ContentError(file, "", "", "scenes", "each scene needs a \"name\" and a \"path\"");
-        scenes.push_back({s["name"].get<std::string>(), s["path"].get<std::string>()});
-    }
-    return scenes;
+    BuildList build;
+    read("build.json", build);
+    return build.Scenes;
 }
 
 void ContentLoader::Install(World& world) {
@@ -120,11 +122,12 @@ Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* paren
         }
         if (j.contains("layer")) {
             const Json& l = j["layer"];
-            int layer = -1;
+            std::int64_t layer = -1;
             if (l.is_string()) layer = LayerIndex(l.get<std::string>());
-            else if (l.is_number_integer()) layer = l.get<int>();
+            else if (l.is_number_integer() && !l.is_number_unsigned()) layer = l.get<std::int64_t>();
+            else if (l.is_number_unsigned() && l.get<std::uint64_t>() <= 31) layer = l.get<std::int64_t>();
             if (layer < 0 || layer > 31) throw fail("layer", "unknown layer " + l.dump());
-            o->SetLayer(layer);
+            o->SetLayer(static_cast<int>(layer));
         }
         if (j.contains("active")) {
             if (!j["active"].is_boolean()) throw fail("active", "expected true or false");
@@ -136,7 +139,7 @@ Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* paren
             if (j.contains("rotation")) t.SetLocalRotation(detail::QuaternionFromJson(j["rotation"]));
             if (j.contains("scale")) t.SetLocalScale(detail::Vector3FromJson(j["scale"]));
         } catch (const FieldError& e) {
-            throw fail("position/rotation/scale", e.what());
+            throw fail("position/rotation/scale", e.Reason());
         }
         if (j.contains("components")) {
             const Json& cs = j["components"];
@@ -224,18 +227,21 @@ void ContentLoader::ApplyFields(World& world, std::vector<Pending>& pending, con
             auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldRef& r) { return r.name == key; });
             if (f == fields.end()) throw ContentError(file, p.path, typeName, key, "no such field");
             try {
-                f->ops->fromJson(it.value(), f->value, resolver);
+                f->ops->fromJson(it.value(), f->value, resolver, f->limits);
             } catch (const FieldError& e) {
-                throw ContentError(file, p.path, typeName, key, e.what());
+                throw ContentError(file, p.path, typeName, e.Within(key).Field(), e.Reason());
             }
         }
+        for (const auto& f : fields)
+            if (f.limits.required && !p.json->contains(f.name))
+                throw ContentError(file, p.path, typeName, f.name, "missing");
     }
     // Every field and reference is in place now, so a component can judge its whole setup.
     for (auto& p : pending) {
         try {
             p.component->OnValidate();
         } catch (const FieldError& e) {
-            throw ContentError(file, p.path, p.component->Type().name, "", e.what());
+            throw ContentError(file, p.path, p.component->Type().name, e.Field(), e.Reason());
         }
     }
 }
@@ -292,7 +298,7 @@ std::vector<Object*> ContentLoader::BuildScene(World& world, const SceneInfo& sc
                 try {
                     gen->second(world, g, &root->GetTransform());
                 } catch (const FieldError& e) {
-                    throw ContentError(file, root->Name(), "", "", e.what());
+                    throw ContentError(file, root->Name(), "", e.Field(), e.Reason());
                 }
             }
         }

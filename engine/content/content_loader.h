@@ -28,21 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/load_error.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
-class ContentError : public std::runtime_error {
+/// A scene, template or build list that cannot be loaded, in the one format of LoadError.
+class ContentError : public LoadError {
 public:
-    ContentError(const std::string& file, const std::string& object, const std::string& component,
-                 const std::string& field, const std::string& message);
-    const std::string& File() const { return m_File; }
-    const std::string& ObjectPath() const { return m_Object; }
-    const std::string& ComponentName() const { return m_Component; }
-    const std::string& FieldName() const { return m_Field; }
-
-private:
-    std::string m_File, m_Object, m_Component, m_Field;
+    using LoadError::LoadError;
 };
 
 /// Makes objects from parameters in a scene file (the city generator, for one).
@@ -64,7 +58,6 @@ public:
     Object* Template(World& world, const std::string& name);
     /// Layer index of a name; -1 when unknown.
     int LayerIndex(const std::string& name) const;
-    const std::vector<std::string>& LayerNames() const { return m_Layers; }
     void AddGenerator(const std::string& type, SceneGenerator generator) { m_Generators[type] = std::move(generator); }
     /// Reads and parses a JSON file under the content folder; ContentError when it cannot.
     Json ReadJson(const std::string& relativePath) const;

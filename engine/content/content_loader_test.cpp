@@ -1,8 +1,10 @@
 #include "engine/content/content_loader.h"
 
+#include <cstdint>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/events.h"
 #include "engine/core/test_support/recorder.h"
@@ -29,10 +31,11 @@ public:
         float Time = 0;
         void Describe(FieldVisitor& v) {
             v.Field("State", State);
-            v.Field("Time", Time);
+            v.Field("Time", Time, AtLeast(0));
         }
     };
     std::vector<Step> Steps;
+    std::int8_t Power = 0;
     int Opened = 0;
     void Open() { ++Opened; }
     static void DescribeMethods(MethodTable& t) { t.Add("Open", &Door::Open); }
@@ -47,6 +50,7 @@ public:
         v.Field("Spawn", Spawn);
         v.Field("OnOpen", OnOpen);
         v.Field("Steps", Steps);
+        v.Field("Power", Power, Range(0, 10));
     }
 };
 
@@ -127,7 +131,7 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         std::string expectObject, expectComponent, expectField, expectText;
     };
     const Case cases[] = {
-        {"bad json", R"({"objects": [ {"name": "A", )", "", "", "", "bad JSON"},
+        {"bad json", R"({"objects": [ {"name": "A", )", "", "", "", "not valid JSON"},
         {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "A", "Nope", "",
          "unknown component"},
         {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Door", "Sped": 1}]}]}]})",
@@ -141,6 +145,13 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         {"bad event method", R"({"objects": [{"name": "A", "components": [{"type": "Door", "OnOpen": [{"target": "A", "component": "Door", "method": "Slam"}]}]}]})",
          "A", "Door", "OnOpen", "no method 'Slam'"},
         {"unknown layer", R"({"objects": [{"name": "A", "layer": "Water"}]})", "A", "", "layer", "unknown layer"},
+        {"layer past 32 bits", R"({"objects": [{"name": "A", "layer": 4294967297}]})", "A", "", "layer", "unknown layer"},
+        {"past its limit", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Power": 11}]}]})", "A", "Door",
+         "Power", "scenes/level.json: object 'A', component 'Door', field 'Power': must be in 0..10, not 11"},
+        {"past its type", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Power": 300}]}]})", "A", "Door",
+         "Power", "must be in -128..127, not 300"},
+        {"inside a record", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Steps": [{"Time": 1}, {"Time": -1}]}]}]})",
+         "A", "Door", "Steps[1].Time", "must be >= 0, not -1"},
         {"bad template", R"({"objects": [{"name": "A", "template": "missing"}]})", "", "", "", "cannot open"},
     };
     for (const auto& c : cases) {
@@ -161,6 +172,17 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
         }
         EXPECT_EQ(world.FindIncludingInactive("A"), nullptr) << c.name << ": half-loaded";
         EXPECT_TRUE(world.RootObjects().empty()) << c.name;
+    }
+}
+
+TEST_F(ContentFixture, ABadBuildListNamesTheSceneEntry) {
+    Write("build.json", R"({"scenes": [{"name": "Level", "path": "scenes/level.json"}, {"name": "Two"}]})");
+    ContentLoader loader(dir);
+    try {
+        loader.LoadBuildList();
+        ADD_FAILURE() << "accepted";
+    } catch (const ContentError& e) {
+        EXPECT_STREQ(e.what(), "build.json: field 'scenes[1].path': missing");
     }
 }
 

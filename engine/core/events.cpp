@@ -1,5 +1,7 @@
 #include "engine/core/events.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/log/log.h"
@@ -63,7 +65,7 @@ const FieldOps& FieldOpsFor<EventList>() {
     static const FieldOps ops = [] {
         FieldOps o{};
         o.kind = FieldKind::Event;
-        o.fromJson = [](const Json& j, void* p, LoadContext& ctx) {
+        o.fromJson = [](const Json& j, void* p, LoadContext& ctx, const FieldLimits&) {
             auto& list = *static_cast<EventList*>(p);
             if (!j.is_array()) detail::TypeMismatch("a list of calls", j);
             list.Calls().clear();
@@ -106,7 +108,7 @@ const FieldOps& FieldOpsFor<EventList>() {
                 list.AddCall(target, component, method, arg);
             }
         };
-        o.toJson = [](const void* p, const SaveContext& ctx) -> Json {
+        o.toJson = [](const void* p, const SaveContext& ctx, Json& out) {
             const auto& list = *static_cast<const EventList*>(p);
             Json arr = Json::array();
             for (const auto& c : list.Calls()) {
@@ -119,7 +121,7 @@ const FieldOps& FieldOpsFor<EventList>() {
                 else if (auto* s = std::any_cast<std::string>(&c.arg)) e["arg"] = *s;
                 arr.push_back(e);
             }
-            return arr;
+            out = std::move(arr);
         };
         o.copy = [](const void* src, void* dst, const CloneContext& ctx) {
             const auto& s = *static_cast<const EventList*>(src);

@@ -28,7 +28,6 @@ public:
     void Invoke() const;
     void AddListener(std::function<void()> listener) { m_Listeners.push_back(std::move(listener)); }
     void RemoveAllListeners() { m_Listeners.clear(); }
-    std::size_t ListenerCount() const { return m_Listeners.size(); }
     std::vector<EventCall>& Calls() { return m_Calls; }
     const std::vector<EventCall>& Calls() const { return m_Calls; }
     /// Adds a call as content would.

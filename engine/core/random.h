@@ -25,7 +25,6 @@ public:
     Vector3 InsideUnitSphere();
     Vector3 OnUnitSphere();
     Vector2 InsideUnitCircle();
-    std::mt19937_64& Engine() { return m_Engine; }
 
 private:
     std::uint64_t m_Seed = 0;

@@ -18,11 +18,7 @@ public:
     void Add(const std::string& name, Section section) { m_Sections[name] = std::move(section); }
     void Remove(const std::string& name) { m_Sections.erase(name); }
     /// Every section, by name.
-    Json Build(World& world) const {
-        Json out = Json::object();
-        for (const auto& [name, section] : m_Sections) out[name] = section(world);
-        return out;
-    }
+    Json Build(World& world) const;
 
 private:
     std::map<std::string, Section> m_Sections;

@@ -142,12 +142,6 @@ Transform* Transform::GetChild(int index) const {
     return m_Children[static_cast<std::size_t>(index)];
 }
 
-int Transform::SiblingIndex() const {
-    if (!m_Parent) return 0;
-    auto& s = m_Parent->m_Children;
-    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
-}
-
 Transform* Transform::Find(std::string_view path) const {
     const Transform* at = this;
     while (!path.empty()) {

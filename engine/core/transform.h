@@ -63,7 +63,6 @@ public:
     int ChildCount() const { return static_cast<int>(m_Children.size()); }
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& Children() const { return m_Children; }
-    int SiblingIndex() const;
     /// A descendant by name or by a path of names separated by '/'; nullptr when absent.
     Transform* Find(std::string_view path) const;
     Transform* Root();

@@ -2,9 +2,12 @@
 // The world: every object, the frame loop, clocks, scheduled calls, scenes and the engine
 // systems (physics, navigation, animation, audio, rendering) that plug into the frame.
 
+#include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -20,6 +23,35 @@ namespace engine {
 
 class World;
 
+/// The frame's phases, in the order they run (docs/DESIGN.md, "How a frame runs").
+enum class FramePhase {
+    None,        ///< no per-frame work: the system only serves calls and scene hooks
+    FrameBegin,  ///< before the clocks advance (input sampling)
+    FixedStep,   ///< once per fixed step, after FixedUpdate (the physics step and its callbacks)
+    Update,      ///< after Update
+    Navigate,    ///< after the scheduled calls and timed sequences: agents move their objects
+    Animate,     ///< animators advance and hand on their root motion
+    Audio,       ///< sounds follow their objects and the mixer advances
+    LateUpdate,  ///< after LateUpdate
+    Render,      ///< rendering and interface
+    EndOfFrame,  ///< after the end-of-frame sequences, before destroyed objects go away
+};
+inline constexpr int kFramePhaseCount = static_cast<int>(FramePhase::EndOfFrame) + 1;
+
+/// Where a system runs in the frame: its phase, and the systems of that phase it must run after
+/// (systems of earlier phases have run already; one of a later phase is an error).
+struct SystemOrder {
+    FramePhase Phase = FramePhase::None;
+    std::vector<std::type_index> After;
+};
+
+/// A system order that cannot hold: a cycle, a system run after one of a later phase, or after
+/// one the world does not have. The message names the systems.
+class SystemOrderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// An engine service that takes part in the frame (physics, navigation, animation...).
 template <class T>
 struct InstanceSlot {
@@ -29,14 +61,11 @@ struct InstanceSlot {
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
-    /// Before anything else in a frame (input sampling).
-    virtual void OnFrameBegin(World&) {}
-    /// After FixedUpdate, once per fixed step (the physics step and its callbacks) [s].
-    virtual void OnFixedStep(World&, float /*dt*/) {}
-    /// After Update and the timed sequences (animators advance here) [s].
-    virtual void OnAnimate(World&, float /*dt*/) {}
-    /// After LateUpdate (rendering and interface).
-    virtual void OnRender(World&) {}
+    /// Where this system runs in the frame; read once, when it is added to a world.
+    virtual SystemOrder Order() const { return {}; }
+    /// Its work in its phase. dt: the capped real frame time at frame begin, fixedDeltaTime in the
+    /// fixed step, deltaTime otherwise [s].
+    virtual void Run(World&, float /*dt*/) {}
     /// The scene's objects are about to go away.
     virtual void OnSceneUnloading(World&) {}
     /// A scene's objects exist and have their fields, before their Awake.
@@ -145,13 +174,19 @@ public:
         auto it = m_SystemIndex.find(std::type_index(typeid(T)));
         return it == m_SystemIndex.end() ? nullptr : static_cast<T*>(it->second);
     }
+    /// Adds a system; its place in the frame comes from its Order(), not from when it is added.
+    /// Throws SystemOrderError (and adds nothing) when the order has a cycle or runs it after a
+    /// system of a later phase; a system it runs after that is never added fails the next Tick.
     template <class T, class... Args>
     T& AddSystem(Args&&... args) {
         auto s = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *s;
-        m_SystemIndex[std::type_index(typeid(T))] = s.get();
-        m_Systems.push_back(std::move(s));
+        AdoptSystem(std::type_index(typeid(T)), std::move(s));
         return ref;
+    }
+    /// Systems of a phase in the order they run.
+    const std::vector<WorldSystem*>& SystemsIn(FramePhase phase) const {
+        return m_Phases[static_cast<std::size_t>(phase)];
     }
     template <class T>
     T& GetOrAddSystem() {
@@ -244,6 +279,15 @@ private:
         bool ready = false;
     };
 
+    /// Runs one component callback; what it throws is reported as a fault and the frame goes on.
+    template <class Fn>
+    void Guarded(Component* component, std::string_view callback, Fn&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            ReportComponentFault(component, callback, e.what());
+        }
+    }
     Object* NewObject(std::string name, Transform* parent, bool constructing);
     void AddToList(int list, Component* c);
     void RemoveFromList(int list, Component* c);
@@ -253,6 +297,10 @@ private:
     void RunPendingStarts();
     void RunInvokes();
     void RunDeferred();
+    void RunPhase(FramePhase phase, float dt);
+    void AdoptSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
+    void CheckSystemDependencies();
+    void RunPendingLoad();
     void DestroyNow(Object* o);
     void DestroyComponentNow(Component* c);
     void ActivateTree(Object* root);
@@ -277,7 +325,11 @@ private:
     std::vector<DelayedDestroy> m_DelayedDestroys;
     std::vector<Handle<Object>> m_DestroyQueue;
     std::vector<Handle<Component>> m_ComponentRemovals;
-    std::vector<std::unique_ptr<WorldSystem>> m_Systems;
+    std::vector<std::unique_ptr<WorldSystem>> m_Systems;  // in the order they were added
+    std::vector<SystemOrder> m_SystemOrders;               // parallel to m_Systems
+    std::vector<std::type_index> m_SystemTypes;            // parallel to m_Systems
+    std::array<std::vector<WorldSystem*>, kFramePhaseCount> m_Phases;
+    bool m_SystemDependenciesChecked = true;
     std::unordered_map<std::type_index, WorldSystem*> m_SystemIndex;
     std::vector<SceneInfo> m_BuildList;
     SceneBuilder m_SceneBuilder;

@@ -2,30 +2,60 @@
 
 #include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/load_error.h"
 #include "engine/input/json_fields.h"
 #include "engine/input/key_names.h"
 
 namespace engine {
 
-namespace {
-
-std::vector<std::string> KeyList(const JsonFields& f, std::string_view key) {
-    auto keys = f.StringList(key);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (!IsKnownKeyName(keys[i]))
-            f.Fail(std::string(key) + "[" + std::to_string(i) + "]",
-                   "unknown key name \"" + keys[i] + "\" (use SDL's key names, e.g. \"Left Shift\", or \"Mouse0\")");
-    return keys;
+// The bindings describe themselves here, beside the file they are read from.
+void Describe(FieldVisitor& v, KeyAxisBinding& k) {
+    v.Field("name", k.Name, NonEmpty, Required);
+    v.Field("negative", k.Negative, NonEmpty);
+    v.Field("positive", k.Positive, NonEmpty);
+    v.Field("gravity", k.Gravity, Above(0));
+    v.Field("sensitivity", k.Sensitivity, Above(0));
+    v.Field("snap", k.Snap);
+    v.Field("invert", k.Invert);
 }
 
-float PositiveRate(const JsonFields& f, std::string_view key, float defaultValue) {
-    auto v = f.OptionalNumber(key);
-    if (!v) return defaultValue;
-    if (!(*v > 0)) f.Fail(key, "must be greater than 0");
-    return static_cast<float>(*v);
+void Describe(FieldVisitor& v, MouseAxisBinding& m) {
+    static constexpr const char* kSources[] = {"x", "y", "wheel"};
+    v.Field("name", m.Name, NonEmpty, Required);
+    v.Field("mouse", m.Source, EnumNames(kSources), Required);
+    v.Field("sensitivity", m.Sensitivity);
+    v.Field("invert", m.Invert);
+}
+
+void Describe(FieldVisitor& v, ButtonBinding& b) {
+    v.Field("name", b.Name, NonEmpty, Required);
+    v.Field("keys", b.Keys, NonEmpty);
+}
+
+namespace {
+
+void CheckKeys(const std::vector<std::string>& keys, const char* field) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!IsKnownKeyName(keys[i]))
+            throw FieldError(std::string(field) + "[" + std::to_string(i) + "]",
+                             "unknown key name \"" + keys[i] + "\" (use SDL's key names, e.g. \"Left Shift\", or \"Mouse0\")");
 }
 
 }  // namespace
+
+void Validate(const KeyAxisBinding& k) {
+    CheckKeys(k.Negative, "negative");
+    CheckKeys(k.Positive, "positive");
+    if (k.Negative.empty() && k.Positive.empty())
+        throw FieldError("needs keys in \"negative\" or \"positive\", or a \"mouse\" source");
+}
+
+void Validate(const ButtonBinding& b) {
+    CheckKeys(b.Keys, "keys");
+    if (b.Keys.empty()) throw FieldError("keys", "must list at least one key");
+}
 
 InputBindings InputBindings::Load(const std::string& path) { return FromJson(ReadJsonFile(path), path); }
 
@@ -34,69 +64,57 @@ InputBindings InputBindings::Parse(std::string_view text, const std::string& sou
 }
 
 InputBindings InputBindings::FromJson(const nlohmann::json& root, const std::string& sourceName) {
-    JsonFields top(root, sourceName);
-    top.AllowOnly({"axes", "buttons"});
-    InputBindings out;
-
+    // The lists hold two kinds of axis, told apart by "mouse", so the top level is walked here and
+    // each entry is read as its record.
+    auto fail = [&](const std::string& object, const FieldError& e) -> InputError {
+        return InputError(sourceName, object, "", e.Field(), e.Reason());
+    };
+    if (!root.is_object()) throw InputError(sourceName, "", "", "", std::string("expected a JSON object, found ") + root.type_name());
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != "axes" && it.key() != "buttons" && it.key() != "comment")
+            throw fail("", FieldError(it.key(), "no such field"));
     auto listOf = [&](const char* key) -> const nlohmann::json& {
         static const nlohmann::json empty = nlohmann::json::array();
         if (!root.contains(key)) return empty;
         const auto& list = root.at(key);
-        if (!list.is_array()) top.Fail(key, "must be an array");
+        if (!list.is_array()) throw fail("", FieldError(key, std::string("expected a list, found ") + list.type_name()));
         return list;
     };
+    auto nameOf = [](const nlohmann::json& entry) {
+        return entry.is_object() && entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>() : "";
+    };
+    // Reads one entry as its record, naming the entry in a fault.
+    auto read = [&](const nlohmann::json& entry, const std::string& where, auto& record, std::set<std::string>& names,
+                    const char* duplicate) {
+        const std::string name = nameOf(entry);
+        try {
+            ReadValues(entry, record, {"comment"});
+            if (!names.insert(record.Name).second) throw FieldError("name", duplicate);
+        } catch (const FieldError& e) {
+            throw fail(name, e.Within(where));
+        }
+    };
 
+    InputBindings out;
     std::set<std::string> axisNames;
     const auto& axes = listOf("axes");
     for (std::size_t i = 0; i < axes.size(); ++i) {
-        const std::string where = sourceName + ": axes[" + std::to_string(i) + "]";
-        const std::string name = JsonFields(axes[i], where).String("name");
-        JsonFields f(axes[i], where + " \"" + name + "\"");
-        if (!axisNames.insert(name).second) f.Fail("name", "another axis has this name");
-        if (f.Has("mouse")) {
-            f.AllowOnly({"name", "mouse", "sensitivity", "invert"});
+        const std::string where = "axes[" + std::to_string(i) + "]";
+        if (axes[i].is_object() && axes[i].contains("mouse")) {
             MouseAxisBinding m;
-            m.Name = name;
-            std::string source = f.String("mouse");
-            if (source == "x")
-                m.Source = MouseAxis::X;
-            else if (source == "y")
-                m.Source = MouseAxis::Y;
-            else if (source == "wheel")
-                m.Source = MouseAxis::Wheel;
-            else
-                f.Fail("mouse", "must be \"x\", \"y\" or \"wheel\", not \"" + source + "\"");
-            m.Sensitivity = static_cast<float>(f.OptionalNumber("sensitivity").value_or(0.1));
-            m.Invert = f.Bool("invert", false);
+            read(axes[i], where, m, axisNames, "another axis has this name");
             out.MouseAxes.push_back(std::move(m));
         } else {
-            f.AllowOnly({"name", "negative", "positive", "gravity", "sensitivity", "snap", "invert"});
             KeyAxisBinding k;
-            k.Name = name;
-            k.Negative = KeyList(f, "negative");
-            k.Positive = KeyList(f, "positive");
-            if (k.Negative.empty() && k.Positive.empty())
-                f.FailEntry("needs keys in \"negative\" or \"positive\", or a \"mouse\" source");
-            k.Gravity = PositiveRate(f, "gravity", 3);
-            k.Sensitivity = PositiveRate(f, "sensitivity", 3);
-            k.Snap = f.Bool("snap", true);
-            k.Invert = f.Bool("invert", false);
+            read(axes[i], where, k, axisNames, "another axis has this name");
             out.KeyAxes.push_back(std::move(k));
         }
     }
-
     std::set<std::string> buttonNames;
     const auto& buttons = listOf("buttons");
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const std::string where = sourceName + ": buttons[" + std::to_string(i) + "]";
-        const std::string name = JsonFields(buttons[i], where).String("name");
-        JsonFields f(buttons[i], where + " \"" + name + "\"");
-        f.AllowOnly({"name", "keys"});
-        if (!buttonNames.insert(name).second) f.Fail("name", "another button has this name");
         ButtonBinding b;
-        b.Name = name;
-        b.Keys = KeyList(f, "keys");
-        if (b.Keys.empty()) f.Fail("keys", "must list at least one key");
+        read(buttons[i], "buttons[" + std::to_string(i) + "]", b, buttonNames, "another button has this name");
         out.Buttons.push_back(std::move(b));
     }
     return out;

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <stdexcept>
+#include <string>
+
+#include "engine/core/load_error.h"
 
 namespace engine {
 
-/// A malformed bindings or timeline file, or a misuse of the input system. The message names
-/// the file, the place in it (entry index) and the field.
-class InputError : public std::runtime_error {
+/// A malformed bindings or timeline file, or a misuse of the input system. For a file it names
+/// the file, the entry and the field in the one load-error format.
+class InputError : public LoadError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit InputError(std::string message) : LoadError("", "", "", "", std::move(message)) {}
+    using LoadError::LoadError;
 };
 
 }  // namespace engine

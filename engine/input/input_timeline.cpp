@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/load_error.h"
 #include "engine/input/json_fields.h"
 
 namespace engine {
@@ -22,76 +26,102 @@ const char* TimelineEventTypeName(TimelineEventType type) {
 
 namespace {
 
-TimelineEventType ParseType(const JsonFields& f) {
-    std::string type = f.String("type");
-    for (auto t : {TimelineEventType::Press, TimelineEventType::Axis, TimelineEventType::Click,
-                   TimelineEventType::Place, TimelineEventType::Camera, TimelineEventType::Message,
-                   TimelineEventType::Quit})
-        if (type == TimelineEventTypeName(t)) return t;
-    f.Fail("type", "must be one of press, axis, click, place, camera, message, quit, not \"" + type + "\"");
-}
+constexpr const char* kTypeNames[] = {"press", "axis", "click", "place", "camera", "message", "quit"};
+
+// One event as written: which keys it takes depends on its type.
+struct EventRecord {
+    TimelineEvent& E;
+    std::optional<std::string> Path, Label, To;
+    std::optional<float> Yaw;
+    std::optional<Vector3> Position;
+
+    void Describe(FieldVisitor& v) {
+        v.Field("at", E.At, AtLeast(0), Required);
+        switch (E.Type) {
+            case TimelineEventType::Press:
+                v.Field("button", E.Button, NonEmpty, Required);
+                v.Field("duration", E.Duration, AtLeast(0));
+                break;
+            case TimelineEventType::Axis:
+                v.Field("axis", E.Axis, NonEmpty, Required);
+                v.Field("value", E.Value, Range(-1, 1), Required);
+                v.Field("until", E.Until, Required);
+                break;
+            case TimelineEventType::Click:
+                v.Field("path", Path, NonEmpty);
+                v.Field("label", Label, NonEmpty);
+                break;
+            case TimelineEventType::Place:
+                v.Field("path", E.Path, NonEmpty, Required);
+                v.Field("position", Position);
+                v.Field("to", To, NonEmpty);
+                v.Field("rotation", E.Rotation);
+                v.Field("yaw", Yaw);
+                break;
+            case TimelineEventType::Camera:
+                v.Field("yaw", E.Yaw);
+                v.Field("pitch", E.Pitch);
+                v.Field("relative", E.Relative);
+                break;
+            case TimelineEventType::Message:
+                v.Field("path", E.Path, NonEmpty, Required);
+                v.Field("message", E.Message, NonEmpty, Required);
+                break;
+            case TimelineEventType::Quit: break;
+        }
+    }
+
+    void OnValidate() {
+        switch (E.Type) {
+            case TimelineEventType::Axis:
+                if (!(E.Until > E.At)) throw FieldError("until", "must be later than \"at\"");
+                break;
+            case TimelineEventType::Click:
+                if (Path.has_value() == Label.has_value()) throw FieldError("needs exactly one of \"path\" and \"label\"");
+                E.Path = Path.value_or("");
+                E.Label = Label.value_or("");
+                break;
+            case TimelineEventType::Place:
+                if (E.Rotation && Yaw) throw FieldError("yaw", "give either \"rotation\" or \"yaw\", not both");
+                if (Position.has_value() == To.has_value()) throw FieldError("needs either \"position\" or \"to\"");
+                E.Position = Position.value_or(Vector3{});
+                E.To = To.value_or("");
+                if (Yaw) E.Rotation = Quaternion::Euler(0, *Yaw, 0);
+                break;
+            case TimelineEventType::Camera:
+                if (!E.Yaw && !E.Pitch) throw FieldError("needs \"yaw\" or \"pitch\"");
+                break;
+            default: break;
+        }
+    }
+};
+
+// The type decides the record, so it is read on its own first.
+struct TypeRecord {
+    TimelineEventType Type = TimelineEventType::Press;
+    void Describe(FieldVisitor& v) { v.Field("type", Type, EnumNames(kTypeNames), Required); }
+};
 
 TimelineEvent ParseEvent(const nlohmann::json& item, int index, const std::string& sourceName) {
-    const std::string where = sourceName + ": events[" + std::to_string(index) + "]";
+    const std::string where = "events[" + std::to_string(index) + "]";
     TimelineEvent e;
     e.Index = index;
-    e.Type = ParseType(JsonFields(item, where));
-    JsonFields f(item, where + " (" + TimelineEventTypeName(e.Type) + ")");
-    e.At = f.Number("at");
-    if (!(e.At >= 0)) f.Fail("at", "must be 0 or more");
-
-    switch (e.Type) {
-        case TimelineEventType::Press:
-            f.AllowOnly({"at", "type", "button", "duration"});
-            e.Button = f.String("button");
-            e.Duration = f.OptionalNumber("duration").value_or(0);
-            if (!(e.Duration >= 0)) f.Fail("duration", "must be 0 or more");
-            break;
-        case TimelineEventType::Axis: {
-            f.AllowOnly({"at", "type", "axis", "value", "until"});
-            e.Axis = f.String("axis");
-            double value = f.Number("value");
-            if (!(value >= -1 && value <= 1)) f.Fail("value", "must be between -1 and 1");
-            e.Value = static_cast<float>(value);
-            e.Until = f.Number("until");
-            if (!(e.Until > e.At)) f.Fail("until", "must be later than \"at\"");
-            break;
-        }
-        case TimelineEventType::Click: {
-            f.AllowOnly({"at", "type", "path", "label"});
-            auto path = f.OptionalString("path");
-            auto label = f.OptionalString("label");
-            if (path.has_value() == label.has_value()) f.FailEntry("needs exactly one of \"path\" and \"label\"");
-            e.Path = path.value_or("");
-            e.Label = label.value_or("");
-            break;
-        }
-        case TimelineEventType::Place: {
-            f.AllowOnly({"at", "type", "path", "position", "to", "rotation", "yaw"});
-            e.Path = f.String("path");
-            if (f.Has("to") == f.Has("position")) f.FailEntry("needs either \"position\" or \"to\"");
-            if (f.Has("to")) e.To = f.String("to");
-            else e.Position = f.Vec3("position");
-            if (f.Has("rotation") && f.Has("yaw")) f.Fail("yaw", "give either \"rotation\" or \"yaw\", not both");
-            if (f.Has("rotation")) e.Rotation = Quaternion::Euler(f.Vec3("rotation"));
-            if (auto yaw = f.OptionalNumber("yaw")) e.Rotation = Quaternion::Euler(0, static_cast<float>(*yaw), 0);
-            break;
-        }
-        case TimelineEventType::Camera: {
-            f.AllowOnly({"at", "type", "yaw", "pitch", "relative"});
-            if (auto yaw = f.OptionalNumber("yaw")) e.Yaw = static_cast<float>(*yaw);
-            if (auto pitch = f.OptionalNumber("pitch")) e.Pitch = static_cast<float>(*pitch);
-            if (!e.Yaw && !e.Pitch) f.FailEntry("needs \"yaw\" or \"pitch\"");
-            e.Relative = f.Bool("relative", false);
-            break;
-        }
-        case TimelineEventType::Message:
-            f.AllowOnly({"at", "type", "path", "message"});
-            e.Path = f.String("path");
-            e.Message = f.String("message");
-            if (e.Message.empty()) f.Fail("message", "must not be empty");
-            break;
-        case TimelineEventType::Quit: f.AllowOnly({"at", "type"}); break;
+    try {
+        TypeRecord type;
+        if (!item.is_object()) throw FieldError(std::string("expected a JSON object, found ") + item.type_name());
+        const nlohmann::json typeOnly = item.contains("type") ? nlohmann::json{{"type", item.at("type")}} : nlohmann::json::object();
+        ReadValues(typeOnly, type);
+        e.Type = type.Type;
+    } catch (const FieldError& err) {
+        const FieldError outer = err.Within(where);
+        throw InputError(sourceName, "", "", outer.Field(), outer.Reason());
+    }
+    try {
+        EventRecord record{e, {}, {}, {}};
+        ReadValues(item, record, {"type", "comment"});
+    } catch (const FieldError& err) {
+        const FieldError outer = err.Within(where);
+        throw InputError(sourceName, TimelineEventTypeName(e.Type), "", outer.Field(), outer.Reason());
     }
     return e;
 }
@@ -105,11 +135,15 @@ InputTimeline InputTimeline::Parse(std::string_view text, const std::string& sou
 }
 
 InputTimeline InputTimeline::FromJson(const nlohmann::json& root, const std::string& sourceName) {
-    JsonFields top(root, sourceName);
-    top.AllowOnly({"events"});
-    if (!root.contains("events")) top.Fail("events", "missing");
+    auto fail = [&](const std::string& field, const std::string& reason) {
+        return InputError(sourceName, "", "", field, reason);
+    };
+    if (!root.is_object()) throw fail("", std::string("expected a JSON object, found ") + root.type_name());
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.key() != "events" && it.key() != "comment") throw fail(it.key(), "no such field");
+    if (!root.contains("events")) throw fail("events", "missing");
     const auto& events = root.at("events");
-    if (!events.is_array()) top.Fail("events", "must be an array");
+    if (!events.is_array()) throw fail("events", std::string("expected a list, found ") + events.type_name());
 
     InputTimeline out;
     out.SourceName = sourceName;

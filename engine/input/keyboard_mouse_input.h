@@ -38,8 +38,6 @@ public:
 
     /// True while the key (or "MouseN") is held.
     bool IsKeyDown(std::string_view key) const;
-    /// The bindings in use.
-    const InputBindings& Bindings() const { return m_Bindings; }
     /// The source this feeds into the input system.
     InputSourceId Source() const { return m_Source; }
 

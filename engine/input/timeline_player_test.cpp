@@ -164,37 +164,37 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
     };
     const Case cases[] = {
         {R"({"events": [{"at": 0, "type": "quit"}, {"at": 1, "type": "press"}]})",
-         R"(t.json: events[1] (press): field "button": missing)"},
+         R"(t.json: object 'press', field 'events[1].button': missing)"},
         {R"({"events": [{"at": 1, "type": "press", "button": "Punch", "durration": 1}]})",
-         R"(t.json: events[0] (press): field "durration": unknown field)"},
+         R"(t.json: object 'press', field 'events[0].durration': no such field)"},
         {R"({"events": [{"at": 1, "type": "press", "button": "Punch", "duration": -1}]})",
-         R"(t.json: events[0] (press): field "duration": must be 0 or more)"},
-        {R"({"events": [{"at": 1, "type": "jump"}]})", R"(t.json: events[0]: field "type": must be one of)"},
-        {R"({"events": [{"type": "quit"}]})", R"(t.json: events[0] (quit): field "at": missing)"},
-        {R"({"events": [{"at": -0.5, "type": "quit"}]})", R"(t.json: events[0] (quit): field "at": must be 0 or more)"},
-        {R"({"events": [{"at": "soon", "type": "quit"}]})", R"(t.json: events[0] (quit): field "at": must be a number)"},
+         R"(t.json: object 'press', field 'events[0].duration': must be >= 0, not -1)"},
+        {R"({"events": [{"at": 1, "type": "jump"}]})", R"(t.json: field 'events[0].type': expected one of "press", "axis")"},
+        {R"({"events": [{"type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': missing)"},
+        {R"({"events": [{"at": -0.5, "type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': must be >= 0)"},
+        {R"({"events": [{"at": "soon", "type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': expected a number)"},
         {R"({"events": [{"at": 1, "type": "axis", "axis": "Vertical", "value": 2, "until": 2}]})",
-         R"(t.json: events[0] (axis): field "value": must be between -1 and 1)"},
+         R"(t.json: object 'axis', field 'events[0].value': must be in -1..1, not 2)"},
         {R"({"events": [{"at": 1, "type": "axis", "axis": "Vertical", "value": 1, "until": 1}]})",
-         R"(t.json: events[0] (axis): field "until": must be later)"},
+         R"(t.json: object 'axis', field 'events[0].until': must be later)"},
         {R"({"events": [{"at": 1, "type": "click", "path": "A", "label": "B"}]})",
-         R"(t.json: events[0] (click): needs exactly one of "path" and "label")"},
-        {R"({"events": [{"at": 1, "type": "click"}]})", R"(t.json: events[0] (click): needs exactly one)"},
+         R"(t.json: object 'click', field 'events[0]': needs exactly one of "path" and "label")"},
+        {R"({"events": [{"at": 1, "type": "click"}]})", R"(t.json: object 'click', field 'events[0]': needs exactly one)"},
         {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2]}]})",
-         R"(t.json: events[0] (place): field "position": must be an array of three numbers)"},
+         R"(t.json: object 'place', field 'events[0].position': expected a list of 3 numbers)"},
         {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2, 3], "yaw": 1, "rotation": [0, 1, 0]}]})",
-         R"(t.json: events[0] (place): field "yaw": give either)"},
+         R"(t.json: object 'place', field 'events[0].yaw': give either)"},
         {R"({"events": [{"at": 1, "type": "place", "path": "Hero"}]})",
-         R"(t.json: events[0] (place): needs either "position" or "to")"},
+         R"(t.json: object 'place', field 'events[0]': needs either "position" or "to")"},
         {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2, 3], "to": "Marks/A"}]})",
-         R"(t.json: events[0] (place): needs either "position" or "to")"},
+         R"(t.json: object 'place', field 'events[0]': needs either "position" or "to")"},
         {R"({"events": [{"at": 1, "type": "camera", "relative": true}]})",
-         R"(t.json: events[0] (camera): needs "yaw" or "pitch")"},
+         R"(t.json: object 'camera', field 'events[0]': needs "yaw" or "pitch")"},
         {R"({"events": [{"at": 1, "type": "press", "button": ""}]})",
-         R"(t.json: events[0] (press): field "button": must not be empty)"},
-        {R"({"events": ["press"]})", R"(t.json: events[0]: must be an object)"},
-        {R"({"evnts": []})", R"(t.json: field "evnts": unknown field)"},
-        {R"({})", R"(t.json: field "events": missing)"},
+         R"(t.json: object 'press', field 'events[0].button': must not be empty)"},
+        {R"({"events": ["press"]})", R"(t.json: field 'events[0]': expected a JSON object)"},
+        {R"({"evnts": []})", R"(t.json: field 'evnts': no such field)"},
+        {R"({})", R"(t.json: field 'events': missing)"},
         {R"({"events": [}]})", R"(t.json: not valid JSON)"},
     };
     for (const auto& c : cases) {
@@ -230,7 +230,7 @@ TEST(InputTimeline, LoadsFromAFileAndNamesItInErrors) {
         InputTimeline::Load(bad.string());
         ADD_FAILURE() << "accepted a number as a button name";
     } catch (const InputError& e) {
-        EXPECT_NE(std::string(e.what()).find(bad.string() + ": events[0] (press): field \"button\""), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find(bad.string() + ": object 'press', field 'events[0].button'"), std::string::npos)
             << e.what();
     }
     EXPECT_THROW(InputTimeline::Load((dir / "no-such-timeline.json").string()), InputError);

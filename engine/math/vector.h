@@ -148,7 +148,6 @@ inline float DeltaAngle(float a, float b) {
     if (d < -180.0f) d += 360.0f;
     return d;
 }
-inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
 inline float MoveTowardsAngle(float a, float b, float maxDelta) {
     float d = DeltaAngle(a, b);
     if (-maxDelta < d && d < maxDelta) return b;
@@ -157,9 +156,6 @@ inline float MoveTowardsAngle(float a, float b, float maxDelta) {
 /// Critically damped approach, as editors' SmoothDamp: velocity is carried between calls.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
                  float maxSpeed = 1e30f);
-inline bool Approximately(float a, float b) {
-    return std::abs(b - a) < std::max(1e-6f * std::max(std::abs(a), std::abs(b)), 1e-6f * 8);
-}
 }  // namespace mathf
 
 }  // namespace engine

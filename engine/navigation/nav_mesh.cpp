@@ -257,14 +257,6 @@ Vector3 NavMesh::BoundsMax() const { return m_Impl->BoundsMax; }
 
 Vector3 NavMesh::QueryExtents() const { return ToVector(m_Impl->Extents); }
 
-void NavMesh::SetQueryExtents(const Vector3& halfExtents) {
-    if (!(halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0))
-        throw NavigationError("navigation: query extents must be > 0");
-    m_Impl->Extents[0] = halfExtents.x;
-    m_Impl->Extents[1] = halfExtents.y;
-    m_Impl->Extents[2] = halfExtents.z;
-}
-
 const NavBuildSettings& NavMesh::Settings() const { return m_Impl->Settings; }
 const NavBuildStats& NavMesh::Stats() const { return m_Impl->Stats; }
 

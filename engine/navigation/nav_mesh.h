@@ -52,7 +52,6 @@ public:
 
     /// Half size of the box in which path ends and agents look for the mesh [m].
     Vector3 QueryExtents() const;
-    void SetQueryExtents(const Vector3& halfExtents);
 
     const NavBuildSettings& Settings() const;
     const NavBuildStats& Stats() const;

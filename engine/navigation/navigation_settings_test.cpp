@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "engine/core/load_error.h"
 #include "engine/navigation/navigation_system.h"
 
 using namespace engine;
@@ -45,6 +46,7 @@ TEST(NavigationSettings, AMissingFileGivesTheDefaultsAndKeysOverrideThem) {
     EXPECT_EQ(d.Crowd.MaxAgents, fresh.Crowd.MaxAgents);
     EXPECT_TRUE(d.Build.Areas.empty());
     EXPECT_EQ(d.WalkableLayers, fresh.WalkableLayers);
+    EXPECT_TRUE(fresh.WalkableLayers.empty()) << "only the settings file names walkable layers";
 
     const NavigationSettings s = NavigationSettings::Load(WriteTemp("nav_partial.json", R"({
         "Build": {"CellSize": 0.5, "TileSize": 0, "Partition": "Monotone"},
@@ -95,6 +97,13 @@ TEST(NavigationSettings, BadInputNamesTheFileAndTheKey) {
             EXPECT_NE(what.find(file), std::string::npos) << what;
             EXPECT_NE(what.find("'" + std::string(c.Key) + "'"), std::string::npos) << what;
         }
+    }
+    const std::string formatFile = WriteTemp("nav_bad_format.json", R"({"Build": {"CellSize": 0}})");
+    try {
+        NavigationSettings::Load(formatFile);
+        ADD_FAILURE() << "accepted";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(std::string(e.what()), formatFile + ": field 'Build.CellSize': must be > 0, not 0") << "the one load-error format";
     }
     for (const char* text : {"[1, 2]", R"({"Build": )"}) {
         const std::string file = WriteTemp("nav_bad_" + std::to_string(n++) + ".json", text);

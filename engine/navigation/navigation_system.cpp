@@ -102,7 +102,7 @@ void NavigationSystem::Join(NavMeshAgent* agent) {
     agent->OnJoined(*m_Crowd, id);
 }
 
-void NavigationSystem::OnAnimate(World&, float dt) {
+void NavigationSystem::Run(World&, float dt) {
     // Frozen time freezes the walkers; nothing is written either.
     if (!m_Crowd || !(dt > 0)) return;
     NavCrowd& crowd = *m_Crowd;

@@ -20,11 +20,12 @@ struct NavigationSettings {
     /// Agent size, voxel sizes and the areas beyond the three built-in ones.
     NavBuildSettings Build;
     NavCrowdSettings Crowd;
-    /// Physics layers whose static colliders carry walkers (read by whoever fills GeometrySource).
-    std::vector<std::string> WalkableLayers{"Default", "Ground", "Building", "Prop", "Cover"};
+    /// Physics layers whose static colliders carry walkers (read by whoever fills GeometrySource); only
+    /// the settings file names them, so none without one.
+    std::vector<std::string> WalkableLayers;
 
     /// Reads content/navigation/settings.json (keys are listed where it is parsed). A missing file gives
-    /// the defaults; a malformed one throws std::runtime_error naming the file and the key.
+    /// the defaults; a malformed one throws LoadError naming the file and the key.
     static NavigationSettings Load(const std::string& file);
 };
 
@@ -61,7 +62,9 @@ public:
     /// Builds done since the system was made.
     int BuildCount() const { return m_Builds; }
 
-    void OnAnimate(World& world, float dt) override;
+    SystemOrder Order() const override { return {FramePhase::Navigate, {}}; }
+    /// Agents step by dt [s] and move and turn their objects.
+    void Run(World& world, float dt) override;
     void OnSceneUnloading(World& world) override;
     void OnSceneStarted(World& world) override;
 

@@ -3,6 +3,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider_geometry.h"
+#include "engine/physics/physics_owner.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 
@@ -53,6 +54,12 @@ void Collider::SetTrigger(bool trigger) {
 
 void Collider::Refresh() {
     if (m_System) m_System->SyncCollider(*this);
+}
+
+Collider* detail::ColliderOf(void* userData) {
+    auto* owner = static_cast<PhysicsOwner*>(userData);
+    if (!owner || owner->kind != PhysicsOwner::Kind::Collider) return nullptr;
+    return static_cast<Collider*>(owner->component);
 }
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 #include "engine/physics/layer_table.h"
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/core/load_error.h"
 
 namespace engine {
 
@@ -63,37 +67,45 @@ void LayerTable::SetCollision(int a, int b, bool collide) {
 
 bool LayerTable::Collides(int a, int b) const { return (m_Masks[CheckedLayer(a)] >> CheckedLayer(b)) & 1u; }
 
-LayerTable LayerTable::FromJson(const nlohmann::json& value) {
-    if (!value.is_object()) throw PhysicsError("layer table: expected an object with \"layers\"");
-    auto layers = value.find("layers");
-    if (layers == value.end() || !layers->is_array())
-        throw PhysicsError("layer table: \"layers\" must be an array of names");
-    if (layers->size() > static_cast<size_t>(kPhysicsLayerCount))
-        throw PhysicsError("layer table: \"layers\" has " + std::to_string(layers->size()) +
-                           " entries, at most 32 are allowed");
+namespace {
+
+// The file as written; names are checked against each other once all are read.
+struct LayerFile {
+    std::vector<std::string> Layers;
+    std::vector<std::vector<std::string>> Ignore;
+
+    void Describe(FieldVisitor& v) {
+        v.Field("layers", Layers, Required);
+        v.Field("ignore", Ignore);
+    }
+};
+
+}  // namespace
+
+LayerTable LayerTable::FromJson(const nlohmann::json& value, const std::string& file) {
+    LayerFile f;
+    ReadSettings(value, f, file);
+    auto fail = [&](const std::string& field, const std::string& reason) -> LoadError {
+        return LoadError(file, "", "", field, reason);
+    };
+    if (f.Layers.size() > static_cast<size_t>(kPhysicsLayerCount))
+        throw fail("layers", "has " + std::to_string(f.Layers.size()) + " entries, at most 32 are allowed");
     LayerTable table;
     table.m_Names[0].clear();
-    for (size_t i = 0; i < layers->size(); ++i) {
-        const auto& entry = (*layers)[i];
-        if (!entry.is_string())
-            throw PhysicsError("layer table: layers[" + std::to_string(i) + "] must be a string");
-        std::string name = entry.get<std::string>();
+    for (size_t i = 0; i < f.Layers.size(); ++i) {
+        const std::string& name = f.Layers[i];
         if (!name.empty() && table.IndexOf(name) >= 0)
-            throw PhysicsError("layer table: layers[" + std::to_string(i) + "] repeats the name '" + name + "'");
-        table.m_Names[i] = std::move(name);
+            throw fail("layers[" + std::to_string(i) + "]", "repeats the name '" + name + "'");
+        table.m_Names[i] = name;
     }
-    auto ignore = value.find("ignore");
-    if (ignore == value.end()) return table;
-    if (!ignore->is_array()) throw PhysicsError("layer table: \"ignore\" must be an array of name pairs");
-    for (size_t i = 0; i < ignore->size(); ++i) {
-        const auto& pair = (*ignore)[i];
-        std::string where = "layer table: ignore[" + std::to_string(i) + "]";
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-            throw PhysicsError(where + " must be a pair of layer names");
-        int a = table.IndexOf(pair[0].get<std::string>());
-        int b = table.IndexOf(pair[1].get<std::string>());
-        if (a < 0) throw PhysicsError(where + ": unknown layer '" + pair[0].get<std::string>() + "'");
-        if (b < 0) throw PhysicsError(where + ": unknown layer '" + pair[1].get<std::string>() + "'");
+    for (size_t i = 0; i < f.Ignore.size(); ++i) {
+        const auto& pair = f.Ignore[i];
+        const std::string where = "ignore[" + std::to_string(i) + "]";
+        if (pair.size() != 2) throw fail(where, "must be a pair of layer names");
+        int a = table.IndexOf(pair[0]);
+        int b = table.IndexOf(pair[1]);
+        if (a < 0) throw fail(where, "unknown layer '" + pair[0] + "'");
+        if (b < 0) throw fail(where, "unknown layer '" + pair[1] + "'");
         table.SetCollision(a, b, false);
     }
     return table;

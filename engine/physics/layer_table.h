@@ -31,8 +31,8 @@ public:
     /// Layer 0 is "Default", the others are unnamed; every pair collides.
     LayerTable();
 
-    /// Reads the format above; throws PhysicsError naming the faulty entry.
-    static LayerTable FromJson(const nlohmann::json& value);
+    /// Reads the format above; throws LoadError naming `file` and the faulty entry.
+    static LayerTable FromJson(const nlohmann::json& value, const std::string& file = "layers.json");
 
     /// Name of a layer [0..31]; "" when unnamed.
     const std::string& Name(int layer) const;

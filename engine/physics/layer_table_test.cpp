@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/load_error.h"
 #include "engine/physics/layer_table.h"
 
 using namespace engine;
@@ -52,13 +53,13 @@ TEST(LayerTable, MalformedTablesNameTheirFault) {
         const char* Fragment;
     };
     const Case cases[] = {
-        {R"([])", "expected an object"},
-        {R"({"ignore": []})", "\"layers\" must be an array"},
-        {R"({"layers": ["A", 3]})", "layers[1] must be a string"},
-        {R"({"layers": ["A", "B", "A"]})", "layers[2] repeats the name 'A'"},
-        {R"({"layers": ["A"], "ignore": [["A", "B"]]})", "ignore[0]: unknown layer 'B'"},
-        {R"({"layers": ["A"], "ignore": [["A"]]})", "ignore[0] must be a pair"},
-        {R"({"layers": ["A"], "ignore": "A"})", "\"ignore\" must be an array"},
+        {R"([])", "layers.json: expected a JSON object"},
+        {R"({"ignore": []})", "layers.json: field 'layers': missing"},
+        {R"({"layers": ["A", 3]})", "layers.json: field 'layers[1]': expected a string"},
+        {R"({"layers": ["A", "B", "A"]})", "layers.json: field 'layers[2]': repeats the name 'A'"},
+        {R"({"layers": ["A"], "ignore": [["A", "B"]]})", "layers.json: field 'ignore[0]': unknown layer 'B'"},
+        {R"({"layers": ["A"], "ignore": [["A"]]})", "layers.json: field 'ignore[0]': must be a pair"},
+        {R"({"layers": ["A"], "ignore": "A"})", "layers.json: field 'ignore': expected a list"},
         {R"({"layers": ["0","1","2","3","4","5","6","7","8","9","10","11","12","13","14","15","16",
                         "17","18","19","20","21","22","23","24","25","26","27","28","29","30","31","32"]})",
          "at most 32"},
@@ -68,7 +69,7 @@ TEST(LayerTable, MalformedTablesNameTheirFault) {
         try {
             LayerTable::FromJson(nlohmann::json::parse(c.Json));
             ADD_FAILURE() << "no error";
-        } catch (const PhysicsError& e) {
+        } catch (const LoadError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Fragment), std::string::npos) << e.what();
         }
     }

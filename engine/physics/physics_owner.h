@@ -6,6 +6,7 @@
 
 namespace engine {
 
+class Collider;
 class Component;
 
 namespace detail {
@@ -15,6 +16,9 @@ struct PhysicsOwner {
     Kind kind;
     Component* component;
 };
+
+/// The collider that physics user data belongs to; null for a body's, a ragdoll bone's or none.
+Collider* ColliderOf(void* userData);
 
 }  // namespace detail
 }  // namespace engine

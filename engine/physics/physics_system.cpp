@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/load_error.h"
 #include "engine/core/object.h"
 #include "engine/log/log.h"
 #include "engine/physics/collider.h"
@@ -32,15 +33,7 @@ void PhysicsSystem::Delist(std::vector<T*>& list, T& item) {
 }
 
 LayerTable LoadLayerTable(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw PhysicsError(path + ": cannot be read");
-    try {
-        return LayerTable::FromJson(nlohmann::json::parse(in));
-    } catch (const nlohmann::json::exception& e) {
-        throw PhysicsError(path + ": " + e.what());
-    } catch (const PhysicsError& e) {
-        throw PhysicsError(path + ": " + e.what());
-    }
+    return LayerTable::FromJson(LoadJsonFile(path), path);
 }
 
 PhysicsSystem::PhysicsSystem(LayerTable layers) : m_Physics(std::make_unique<PhysicsWorld>(layers)) {}
@@ -237,7 +230,7 @@ void PhysicsSystem::SyncTransforms() {
     for (RagdollSkeleton* s : m_Ragdolls) SyncRagdoll(*s);
 }
 
-void PhysicsSystem::OnFixedStep(World& world, float dt) {
+void PhysicsSystem::Run(World& world, float dt) {
     Attach(world);
     SyncTransforms();
     m_Physics->Step(dt);

@@ -42,7 +42,7 @@ class Collider;
 class Rigidbody;
 class RagdollSkeleton;
 
-/// Reads content/physics/layers.json (see layer_table.h); throws PhysicsError naming the file.
+/// Reads content/physics/layers.json (see layer_table.h); throws LoadError naming the file.
 LayerTable LoadLayerTable(const std::string& path);
 
 class PhysicsSystem final : public WorldSystem {
@@ -127,9 +127,10 @@ public:
     std::size_t ColliderCount() const { return m_Colliders.size(); }
     std::size_t BodyCount() const { return m_Bodies.size(); }
 
-    void OnFrameBegin(World& world) override { Attach(world); }
+    SystemOrder Order() const override { return {FramePhase::FixedStep, {}}; }
+    /// One physics step of dt [s], then the trigger and collision callbacks.
+    void Run(World& world, float dt) override;
     void OnSceneLoaded(World& world) override { Attach(world); }
-    void OnFixedStep(World& world, float dt) override;
 
 private:
     friend class Collider;
@@ -203,6 +204,9 @@ std::vector<RayHit> RaycastAll(World& world, const Vector3& origin, const Vector
 bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
                 float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, const Rigidbody* ignore = nullptr);
+std::vector<RayHit> SphereCastAll(World& world, const Vector3& origin, float radius, const Vector3& direction,
+                                  float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
+                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 std::vector<Collider*> OverlapSphere(World& world, const Vector3& center, float radius, uint32_t layerMask = kAllLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 bool CheckSphere(World& world, const Vector3& center, float radius, uint32_t layerMask = kAllLayers,

@@ -8,13 +8,9 @@
 
 namespace engine {
 
-namespace {
+using detail::ColliderOf;
 
-Collider* ColliderOf(void* userData) {
-    auto* owner = static_cast<detail::PhysicsOwner*>(userData);
-    if (!owner || owner->kind != detail::PhysicsOwner::Kind::Collider) return nullptr;
-    return static_cast<Collider*>(owner->component);
-}
+namespace {
 
 bool Live(const Collider* c) { return c && !c->IsDestroyed() && c->IsActiveAndEnabled(); }
 

@@ -8,15 +8,7 @@
 
 namespace engine {
 
-namespace {
-
-Collider* ColliderOf(void* userData) {
-    auto* owner = static_cast<detail::PhysicsOwner*>(userData);
-    if (!owner || owner->kind != detail::PhysicsOwner::Kind::Collider) return nullptr;
-    return static_cast<Collider*>(owner->component);
-}
-
-}  // namespace
+using detail::ColliderOf;
 
 bool PhysicsSystem::HitsTriggers(QueryTriggerInteraction q) const {
     switch (q) {
@@ -151,6 +143,12 @@ bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3
                 float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers, const Rigidbody* ignore) {
     PhysicsSystem* s = PhysicsSystem::Of(world);
     return s && s->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, triggers, ignore);
+}
+
+std::vector<RayHit> SphereCastAll(World& world, const Vector3& origin, float radius, const Vector3& direction,
+                                  float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+    PhysicsSystem* s = PhysicsSystem::Of(world);
+    return s ? s->SphereCastAll(origin, radius, direction, maxDistance, layerMask, triggers) : std::vector<RayHit>{};
 }
 
 std::vector<Collider*> OverlapSphere(World& world, const Vector3& center, float radius, uint32_t layerMask,

@@ -161,6 +161,7 @@ TEST(PhysicsSystemQueries, FreeFunctionsUseTheWorldsSystem) {
     EXPECT_EQ(hit.collider->GetObject(), s.Ground);
     EXPECT_TRUE(Physics::Raycast(s.world, {5, 10, 0}, Vector3::Down()));
     EXPECT_EQ(Physics::RaycastAll(s.world, {0, 10, 0}, Vector3::Down()).size(), 2u);
+    EXPECT_EQ(Physics::SphereCastAll(s.world, {0, 10, 0}, 0.25f, Vector3::Down()).size(), 2u);
     EXPECT_TRUE(Physics::SphereCast(s.world, {5, 10, 0}, 0.5f, Vector3::Down(), hit));
     EXPECT_EQ(hit.collider->GetObject(), s.Building);
     EXPECT_EQ(Physics::OverlapSphere(s.world, {5, 2, 0}, 0.5f).size(), 1u);
@@ -171,5 +172,6 @@ TEST(PhysicsSystemQueries, FreeFunctionsUseTheWorldsSystem) {
     World empty;
     EXPECT_FALSE(Physics::Raycast(empty, {0, 10, 0}, Vector3::Down(), hit));
     EXPECT_TRUE(Physics::OverlapSphere(empty, {0, 0, 0}, 10).empty());
+    EXPECT_TRUE(Physics::SphereCastAll(empty, {0, 10, 0}, 0.5f, Vector3::Down()).empty());
     EXPECT_EQ(Physics::NameToLayer(empty, "Default"), -1);
 }

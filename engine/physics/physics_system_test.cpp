@@ -1,6 +1,9 @@
 #include "engine/physics/physics_system.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/load_error.h"
 
 #include "engine/physics/test_support/component_scene.h"
 
@@ -223,5 +226,5 @@ TEST(PhysicsSystem, LayersComeFromTheContentFile) {
     EXPECT_EQ(s.physics->LayerToName(14), "Ragdoll");
     EXPECT_FALSE(s.physics->Layers().Collides(s.physics->NameToLayer("PlayerHit"), s.physics->NameToLayer("Player")));
     EXPECT_EQ(s.physics->DefaultRaycastMask() & (1u << 2), 0u) << "Ignore Raycast";
-    EXPECT_THROW(LoadLayerTable("no/such/layers.json"), PhysicsError);
+    EXPECT_THROW(LoadLayerTable("no/such/layers.json"), LoadError);
 }

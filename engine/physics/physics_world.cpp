@@ -182,12 +182,6 @@ const ColliderSlot& PhysicsWorld::Impl::ColliderAt(ColliderHandle handle) const 
     return const_cast<Impl*>(this)->ColliderAt(handle);
 }
 
-JointSlot& PhysicsWorld::Impl::JointAt(JointHandle handle) {
-    if (!Matches(Joints, handle)) throw PhysicsError("physics: joint handle " + std::to_string(handle.Index) + "/" +
-                                                     std::to_string(handle.Generation) + " is null or destroyed");
-    return Joints[handle.Index];
-}
-
 BodyHandle PhysicsWorld::Impl::BodyHandleOf(uint32_t slot) const {
     if (slot == kNoSlot) return {};
     return {slot, Bodies[slot].Generation};
@@ -243,61 +237,62 @@ void PhysicsWorld::Step(float dt) {
 
 // --- PhysicsWorld: events -----------------------------------------------------------------------------
 
+namespace {
+
+// The next queued event whose two colliders still exist (and, for an enter, are both active); once the
+// queue is read through it is emptied for the next step.
+template <class Pending>
+const Pending* NextLiveEvent(const PhysicsWorld::Impl& w, std::vector<Pending>& queue, size_t& read,
+                             ColliderHandle Pending::*first, ColliderHandle Pending::*second) {
+    while (read < queue.size()) {
+        const Pending& e = queue[read++];
+        const ColliderHandle a = e.*first, b = e.*second;
+        if (!Matches(w.Colliders, a) || !Matches(w.Colliders, b)) continue;
+        if (e.Phase == ContactPhase::Enter && (!w.IsActiveCollider(a.Index) || !w.IsActiveCollider(b.Index))) continue;
+        return &e;
+    }
+    queue.clear();
+    read = 0;
+    return nullptr;
+}
+
+// One side of an event: the collider and its user data, its body and the body's user data.
+void FillSide(const PhysicsWorld::Impl& w, ColliderHandle handle, ColliderHandle& collider, void*& colliderUserData,
+              BodyHandle& body, void*& bodyUserData) {
+    const ColliderSlot& slot = w.Colliders[handle.Index];
+    collider = handle;
+    colliderUserData = slot.Desc.UserData;
+    body = w.BodyHandleOf(slot.Body);
+    bodyUserData = w.BodyUserDataOf(slot.Body);
+}
+
+}  // namespace
+
 bool PhysicsWorld::PollTriggerEvent(TriggerEvent& out) {
     Impl& w = *m_Impl;
-    while (w.TriggerRead < w.TriggerQueue.size()) {
-        const PendingTrigger& e = w.TriggerQueue[w.TriggerRead++];
-        if (!Matches(w.Colliders, e.Trigger) || !Matches(w.Colliders, e.Other)) continue;
-        if (e.Phase == ContactPhase::Enter && (!w.IsActiveCollider(e.Trigger.Index) || !w.IsActiveCollider(e.Other.Index)))
-            continue;
-        const ColliderSlot& t = w.Colliders[e.Trigger.Index];
-        const ColliderSlot& o = w.Colliders[e.Other.Index];
-        out = TriggerEvent{};
-        out.Phase = e.Phase;
-        out.Trigger = e.Trigger;
-        out.TriggerUserData = t.Desc.UserData;
-        out.TriggerBody = w.BodyHandleOf(t.Body);
-        out.TriggerBodyUserData = w.BodyUserDataOf(t.Body);
-        out.Other = e.Other;
-        out.OtherUserData = o.Desc.UserData;
-        out.OtherBody = w.BodyHandleOf(o.Body);
-        out.OtherBodyUserData = w.BodyUserDataOf(o.Body);
-        return true;
-    }
-    w.TriggerQueue.clear();
-    w.TriggerRead = 0;
-    return false;
+    const PendingTrigger* e = NextLiveEvent(w, w.TriggerQueue, w.TriggerRead, &PendingTrigger::Trigger, &PendingTrigger::Other);
+    if (!e) return false;
+    out = TriggerEvent{};
+    out.Phase = e->Phase;
+    FillSide(w, e->Trigger, out.Trigger, out.TriggerUserData, out.TriggerBody, out.TriggerBodyUserData);
+    FillSide(w, e->Other, out.Other, out.OtherUserData, out.OtherBody, out.OtherBodyUserData);
+    return true;
 }
 
 bool PhysicsWorld::PollCollisionEvent(CollisionEvent& out) {
     Impl& w = *m_Impl;
-    while (w.CollisionRead < w.CollisionQueue.size()) {
-        const PendingCollision& e = w.CollisionQueue[w.CollisionRead++];
-        if (!Matches(w.Colliders, e.A) || !Matches(w.Colliders, e.B)) continue;
-        if (e.Phase == ContactPhase::Enter && (!w.IsActiveCollider(e.A.Index) || !w.IsActiveCollider(e.B.Index)))
-            continue;
-        const ColliderSlot& a = w.Colliders[e.A.Index];
-        const ColliderSlot& b = w.Colliders[e.B.Index];
-        out = CollisionEvent{};
-        out.Phase = e.Phase;
-        out.ColliderA = e.A;
-        out.ColliderUserDataA = a.Desc.UserData;
-        out.BodyA = w.BodyHandleOf(a.Body);
-        out.BodyUserDataA = w.BodyUserDataOf(a.Body);
-        out.ColliderB = e.B;
-        out.ColliderUserDataB = b.Desc.UserData;
-        out.BodyB = w.BodyHandleOf(b.Body);
-        out.BodyUserDataB = w.BodyUserDataOf(b.Body);
-        out.Point = e.Point;
-        out.Normal = e.Normal;
-        out.VelocityA = e.VelocityA;
-        out.VelocityB = e.VelocityB;
-        out.RelativeVelocity = e.VelocityA - e.VelocityB;
-        return true;
-    }
-    w.CollisionQueue.clear();
-    w.CollisionRead = 0;
-    return false;
+    const PendingCollision* e = NextLiveEvent(w, w.CollisionQueue, w.CollisionRead, &PendingCollision::A, &PendingCollision::B);
+    if (!e) return false;
+    out = CollisionEvent{};
+    out.Phase = e->Phase;
+    FillSide(w, e->A, out.ColliderA, out.ColliderUserDataA, out.BodyA, out.BodyUserDataA);
+    FillSide(w, e->B, out.ColliderB, out.ColliderUserDataB, out.BodyB, out.BodyUserDataB);
+    out.Point = e->Point;
+    out.Normal = e->Normal;
+    out.VelocityA = e->VelocityA;
+    out.VelocityB = e->VelocityB;
+    out.RelativeVelocity = e->VelocityA - e->VelocityB;
+    return true;
 }
 
 void PhysicsWorld::ClearEvents() {

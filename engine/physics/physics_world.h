@@ -53,7 +53,6 @@ public:
     void DestroyBody(BodyHandle body);
     bool IsAlive(BodyHandle body) const;
 
-    BodyType GetBodyType(BodyHandle body) const;
     void SetBodyType(BodyHandle body, BodyType type);
     /// Kinematic on, or back to dynamic.
     void SetKinematic(BodyHandle body, bool kinematic);
@@ -85,7 +84,6 @@ public:
     void SetAngularVelocity(BodyHandle body, const Vector3& velocity);
 
     void SetUseGravity(BodyHandle body, bool useGravity);
-    bool GetUseGravity(BodyHandle body) const;
     /// World axes about which the body never turns.
     void SetFreezeRotation(BodyHandle body, AxisFlags axes);
     AxisFlags GetFreezeRotation(BodyHandle body) const;
@@ -103,10 +101,8 @@ public:
     bool IsSleeping(BodyHandle body) const;
     /// A disabled body and its colliders leave simulation, queries and events until re-enabled.
     void SetBodyEnabled(BodyHandle body, bool enabled);
-    bool IsBodyEnabled(BodyHandle body) const;
 
     void SetBodyUserData(BodyHandle body, void* userData);
-    void* GetBodyUserData(BodyHandle body) const;
     /// Colliders attached to the body (enabled or not).
     std::vector<ColliderHandle> GetBodyColliders(BodyHandle body) const;
 
@@ -117,28 +113,22 @@ public:
     void DestroyCollider(ColliderHandle collider);
     bool IsAlive(ColliderHandle collider) const;
 
-    /// Null for a collider without a body.
-    BodyHandle GetColliderBody(ColliderHandle collider) const;
-    ShapeType GetShapeType(ColliderHandle collider) const;
     /// The description as currently set (shape, pose, flags).
     const ColliderDesc& GetColliderDesc(ColliderHandle collider) const;
 
     void SetColliderEnabled(ColliderHandle collider, bool enabled);
-    bool IsColliderEnabled(ColliderHandle collider) const;
     void SetTrigger(ColliderHandle collider, bool trigger);
     bool IsTrigger(ColliderHandle collider) const;
     /// Layer [0..31].
     void SetColliderLayer(ColliderHandle collider, int layer);
     int GetColliderLayer(ColliderHandle collider) const;
     void SetColliderUserData(ColliderHandle collider, void* userData);
-    void* GetColliderUserData(ColliderHandle collider) const;
 
     /// Pose relative to the body (world pose without one). Cheap for triggers, meshes and
     /// colliders without a body; a solid collider of a body rebuilds the body's shape.
     void SetColliderLocalPose(ColliderHandle collider, const Vector3& position, const Quaternion& rotation);
-    /// Pose of the collider's frame in the world.
+    /// Position of the collider's frame in the world [m].
     Vector3 GetColliderWorldPosition(ColliderHandle collider) const;
-    Quaternion GetColliderWorldRotation(ColliderHandle collider) const;
     /// World-space box around the collider [m].
     void GetColliderBounds(ColliderHandle collider, Vector3& min, Vector3& max) const;
 

@@ -133,17 +133,8 @@ ColliderHandle PhysicsWorld::CreateCollider(const ColliderDesc& desc, BodyHandle
             throw PhysicsError("physics: a mesh collider cannot belong to a dynamic body");
         owner = body.Index;
     }
-    uint32_t slot;
-    if (!w.FreeColliders.empty()) {
-        slot = w.FreeColliders.back();
-        w.FreeColliders.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(w.Colliders.size());
-        w.Colliders.emplace_back();
-    }
+    const uint32_t slot = TakeSlot(w.Colliders, w.FreeColliders);
     ColliderSlot& cs = w.Colliders[slot];
-    cs.Alive = true;
-    if (++cs.Generation == 0) cs.Generation = 1;
     cs.Desc = desc;
     cs.Desc.LocalRotation = desc.LocalRotation.Normalized();
     cs.Body = owner;
@@ -195,12 +186,6 @@ bool PhysicsWorld::IsAlive(ColliderHandle collider) const {
            w.Colliders[collider.Index].Generation == collider.Generation;
 }
 
-BodyHandle PhysicsWorld::GetColliderBody(ColliderHandle collider) const {
-    return m_Impl->BodyHandleOf(m_Impl->ColliderAt(collider).Body);
-}
-
-ShapeType PhysicsWorld::GetShapeType(ColliderHandle collider) const { return m_Impl->ColliderAt(collider).Desc.Shape; }
-
 const ColliderDesc& PhysicsWorld::GetColliderDesc(ColliderHandle collider) const { return m_Impl->ColliderAt(collider).Desc; }
 
 void PhysicsWorld::SetColliderEnabled(ColliderHandle collider, bool enabled) {
@@ -219,8 +204,6 @@ void PhysicsWorld::SetColliderEnabled(ColliderHandle collider, bool enabled) {
         w.PlaceStandalone(c);
     if (wake) w.WakeInBounds(min, max);
 }
-
-bool PhysicsWorld::IsColliderEnabled(ColliderHandle collider) const { return m_Impl->ColliderAt(collider).Desc.Enabled; }
 
 void PhysicsWorld::SetTrigger(ColliderHandle collider, bool trigger) {
     Impl& w = *m_Impl;
@@ -268,8 +251,6 @@ void PhysicsWorld::SetColliderUserData(ColliderHandle collider, void* userData) 
     m_Impl->ColliderAt(collider).Desc.UserData = userData;
 }
 
-void* PhysicsWorld::GetColliderUserData(ColliderHandle collider) const { return m_Impl->ColliderAt(collider).Desc.UserData; }
-
 void PhysicsWorld::SetColliderLocalPose(ColliderHandle collider, const Vector3& position, const Quaternion& rotation) {
     Impl& w = *m_Impl;
     ColliderSlot& cs = w.ColliderAt(collider);
@@ -309,13 +290,6 @@ Vector3 PhysicsWorld::GetColliderWorldPosition(ColliderHandle collider) const {
     btTransform local = ToBt(cs.Desc.LocalPosition, cs.Desc.LocalRotation);
     if (cs.Body == kNoSlot) return FromBt(local.getOrigin());
     return FromBt((m_Impl->ObjectPose(m_Impl->Bodies[cs.Body]) * local).getOrigin());
-}
-
-Quaternion PhysicsWorld::GetColliderWorldRotation(ColliderHandle collider) const {
-    const ColliderSlot& cs = m_Impl->ColliderAt(collider);
-    btTransform local = ToBt(cs.Desc.LocalPosition, cs.Desc.LocalRotation);
-    if (cs.Body == kNoSlot) return FromBt(local.getRotation());
-    return FromBt((m_Impl->ObjectPose(m_Impl->Bodies[cs.Body]) * local).getRotation());
 }
 
 void PhysicsWorld::GetColliderBounds(ColliderHandle collider, Vector3& min, Vector3& max) const {

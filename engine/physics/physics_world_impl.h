@@ -105,6 +105,24 @@ struct CurrentContact {
     int Point;
 };
 
+// Takes a free slot (or a new one) and makes it alive under a new generation; 0 is never used, so a
+// default handle is always null.
+template <class Slot>
+uint32_t TakeSlot(std::vector<Slot>& slots, std::vector<uint32_t>& free) {
+    uint32_t slot;
+    if (!free.empty()) {
+        slot = free.back();
+        free.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    Slot& s = slots[slot];
+    s.Alive = true;
+    if (++s.Generation == 0) s.Generation = 1;
+    return slot;
+}
+
 struct PhysicsWorld::Impl {
     explicit Impl(const LayerTable& layers);
     ~Impl();
@@ -144,14 +162,13 @@ struct PhysicsWorld::Impl {
     const BodySlot& BodyAt(BodyHandle handle) const;
     ColliderSlot& ColliderAt(ColliderHandle handle);
     const ColliderSlot& ColliderAt(ColliderHandle handle) const;
-    JointSlot& JointAt(JointHandle handle);
     BodyHandle BodyHandleOf(uint32_t slot) const;
     /// The body's user data; null for no body (kNoSlot).
     void* BodyUserDataOf(uint32_t slot) const { return slot == kNoSlot ? nullptr : Bodies[slot].Desc.UserData; }
     ColliderHandle ColliderHandleOf(uint32_t slot) const;
     uint32_t BodySlotOf(BodyHandle handle) const;  // kNoSlot when null or stale
 
-    // --- placement (physics_world_bodies.cpp) ---
+    // --- placement (physics_world_placement.cpp) ---
     btTransform ObjectPose(const BodySlot& body) const { return body.Body->getWorldTransform() * body.ObjectFromBody; }
     btTransform ColliderWorld(const ColliderSlot& collider) const;
     bool InBodyShape(const ColliderSlot& collider) const;

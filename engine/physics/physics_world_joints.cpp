@@ -84,17 +84,8 @@ JointHandle PhysicsWorld::CreateJoint(const JointDesc& desc) {
     else
         world.setBasis(FromColumns(normal, axis.cross(normal), axis));
 
-    uint32_t slot;
-    if (!w.FreeJoints.empty()) {
-        slot = w.FreeJoints.back();
-        w.FreeJoints.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(w.Joints.size());
-        w.Joints.emplace_back();
-    }
+    const uint32_t slot = TakeSlot(w.Joints, w.FreeJoints);
     JointSlot& js = w.Joints[slot];
-    js.Alive = true;
-    if (++js.Generation == 0) js.Generation = 1;
     js.Desc = desc;
     js.BodyA = desc.BodyA.Index;
     js.BodyB = b ? desc.BodyB.Index : kNoSlot;

@@ -62,7 +62,6 @@ public:
 
     /// Limp (dynamic) or carried by code (kinematic); bones keep their current velocity when let go.
     void SetDynamic(bool dynamic);
-    bool IsDynamic() const { return m_Dynamic; }
     void SetCollidersEnabled(bool enabled);
     /// Carries every kinematic bone to its place in the figure at this pose over the next step.
     void MoveKinematic(const Vector3& position, const Quaternion& rotation);

@@ -74,18 +74,6 @@ const std::vector<Collider*>& Rigidbody::Colliders() const {
     return m_Colliders;
 }
 
-void Rigidbody::AddExplosionForce(float force, const Vector3& center, float radius, float upwards, ForceMode mode) {
-    if (m_Handle.IsNull()) return;
-    const Vector3 at = position();
-    const float distance = Vector3::Distance(at, center);
-    if (radius > 0 && distance > radius) return;
-    const Vector3 from = center - Vector3::Up() * upwards;
-    Vector3 direction = (at - from).Normalized();
-    if (direction == Vector3::Zero()) direction = Vector3::Up();
-    const float falloff = radius > 0 ? 1.0f - distance / radius : 1.0f;
-    AddForce(direction * (force * falloff), mode);
-}
-
 void Rigidbody::MovePosition(const Vector3& p) {
     if (m_Handle.IsNull()) {
         GetTransform().SetPosition(p);

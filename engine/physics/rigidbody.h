@@ -66,10 +66,6 @@ public:
     void AddForce(const Vector3& force, ForceMode mode = ForceMode::Force);
     /// Turns a dynamic body about world axes ([N·m], [rad/s²], [N·m·s] or [rad/s] by mode).
     void AddTorque(const Vector3& torque, ForceMode mode = ForceMode::Force);
-    /// A push away from center [m] of strength force, falling off linearly to 0 at radius [m]; upwards
-    /// [m] lowers the centre for the direction so things lift. Applied at the centre of mass.
-    void AddExplosionForce(float force, const Vector3& center, float radius, float upwards = 0,
-                           ForceMode mode = ForceMode::Force);
 
     /// Kinematic: carried to this position during the next step (reports the velocity, pushes what
     /// it meets); the object follows after the step. Dynamic: teleported there.

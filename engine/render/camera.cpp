@@ -18,9 +18,10 @@ void Camera::OnDisable() {
 Camera* Camera::Main(World& world) {
     if (auto* system = world.GetSystem<RenderSystem>()) return system->MainCamera();
     // Without a render system nobody keeps the list: look through the scene.
+    Camera* best = nullptr;
     for (Camera* c : world.FindObjectsOfType<Camera>())
-        if (c->IsMain && c->IsActiveAndEnabled()) return c;
-    return nullptr;
+        if (c->IsMain && c->IsActiveAndEnabled() && (!best || c->Depth > best->Depth)) best = c;
+    return best;
 }
 
 void Camera::SetFieldOfView(float degrees) { FieldOfView = std::clamp(degrees, 1.0f, 179.0f); }
@@ -53,11 +54,6 @@ RenderCamera Camera::View() const {
 Vector3 Camera::WorldToViewportPoint(const Vector3& world) const { return View().WorldToViewportPoint(world); }
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const { return View().WorldToScreenPoint(world); }
 Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const { return View().ViewportToWorldPoint(viewport); }
-
-Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
-    return View().ViewportToWorldPoint({screen.x / static_cast<float>(PixelWidth()),
-                                        screen.y / static_cast<float>(PixelHeight()), screen.z});
-}
 
 Ray Camera::ViewportPointToRay(const Vector3& viewport) const { return View().ViewportPointToRay({viewport.x, viewport.y}); }
 Ray Camera::ScreenPointToRay(const Vector3& screen) const { return View().ScreenPointToRay({screen.x, screen.y}); }

@@ -14,18 +14,21 @@ public:
     float FieldOfView = 60.0f;  ///< Vertical [deg], 1..179
     float NearClip = 0.1f;      ///< [m]
     float FarClip = 500.0f;     ///< [m]
-    bool IsMain = true;         ///< The scene is drawn from the first enabled main camera
+    bool IsMain = true;         ///< The scene is drawn from the enabled main camera of highest Depth
+    /// Among enabled main cameras the highest draws; equal depths go to the first enabled [any].
+    float Depth = 0.0f;
     void Describe(FieldVisitor& v) override {
         v.Field("FieldOfView", FieldOfView);
         v.Field("NearClip", NearClip);
         v.Field("FarClip", FarClip);
         v.Field("IsMain", IsMain);
+        v.Field("Depth", Depth);
     }
 
     void OnEnable() override;
     void OnDisable() override;
 
-    /// The first enabled main camera of the loaded scenes; nullptr when there is none.
+    /// The enabled main camera of highest Depth (the first enabled of equals); nullptr when none.
     static Camera* Main(World& world);
 
     /// Vertical field of view [deg]; the setter clamps to 1..179.
@@ -43,7 +46,6 @@ public:
     Vector3 WorldToScreenPoint(const Vector3& world) const;
     /// The world point at viewport x, y and distance z in front of the camera [m].
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
-    Vector3 ScreenToWorldPoint(const Vector3& screen) const;
     /// Ray from the near plane through viewport x, y (z is ignored).
     Ray ViewportPointToRay(const Vector3& viewport) const;
     /// Ray from the near plane through pixel x, y from the bottom-left (z is ignored).

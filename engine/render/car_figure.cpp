@@ -1,35 +1,26 @@
 #include "engine/render/car_figure.h"
 
 #include <cmath>
-#include <iterator>
+#include <utility>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/look_registry.h"
 
 namespace engine {
 
 namespace {
 
-const Color kPaints[] = {{0.72f, 0.1f, 0.1f},  {0.12f, 0.25f, 0.55f}, {0.85f, 0.85f, 0.86f}, {0.1f, 0.1f, 0.11f},
-                         {0.45f, 0.47f, 0.5f}, {0.15f, 0.4f, 0.3f},   {0.9f, 0.55f, 0.15f},  {0.35f, 0.2f, 0.45f}};
+LookRegistry<CarStyle>& Looks() {
+    static LookRegistry<CarStyle> looks;
+    return looks;
+}
 
 }  // namespace
 
-CarStyle CarStyle::ForKind(CarKind kind, std::uint32_t variation) {
-    CarStyle s;
-    s.Kind = kind;
-    std::uint32_t v = variation * 2654435761U;
-    s.Body = kPaints[(v >> 16) % std::size(kPaints)];
-    switch (kind) {
-        case CarKind::Sedan: break;
-        case CarKind::Taxi: s.Body = {0.95f, 0.75f, 0.1f}; break;
-        case CarKind::Police: s.Body = {0.93f, 0.93f, 0.95f}; break;
-        case CarKind::Van:
-            s.Length = 5.0f;
-            s.Height = 2.1f;
-            s.Width = 1.95f;
-            break;
-    }
-    return s;
+void CarStyle::Register(std::string_view name, CarStyleMaker make) { Looks().Register(name, std::move(make)); }
+
+bool CarStyle::ForName(std::string_view name, std::uint32_t variation, CarStyle& out) {
+    return Looks().Find(name, variation, out);
 }
 
 void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, const Quaternion& rotationIn,
@@ -57,9 +48,9 @@ void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, c
     const Surface paint{SurfacePattern::Plain, 0.0f, 0.7f};
     const Surface glass{SurfacePattern::Glass, 0.0f, 0.9f};
     const Surface matte{};
-    const float wheelR = 0.34f * std::min(1.0f, H / 1.45f) + (s.Kind == CarKind::Van ? 0.04f : 0.0f);
+    const float wheelR = 0.34f * std::min(1.0f, H / 1.45f) + (s.Boxy ? 0.04f : 0.0f);
     const float clearance = 0.22f;
-    const bool van = s.Kind == CarKind::Van;
+    const bool van = s.Boxy;
     const float bodyTop = van ? H * 0.5f : 0.82f;
 
     list.DrawBlobShadow(position, rotation, {W * 1.2f, L * 1.1f}, 0.6f);
@@ -84,10 +75,10 @@ void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, c
         list.DrawBox(at(0, bodyTop + 0.03f, L * 0.3f), rotation * Quaternion::Euler(4, 0, 0), {W * 0.97f, 0.08f, L * 0.36f},
                      s.Body, paint);
     }
-    if (s.Kind == CarKind::Taxi && !state.Wrecked)
+    if (s.RoofSign && !state.Wrecked)
         list.DrawBox(at(0, H + 0.09f, -L * 0.05f), rotation, {0.55f, 0.16f, 0.22f}, {1.0f, 0.95f, 0.7f},
                      {SurfacePattern::Plain, 0.7f, 0.0f});
-    if (s.Kind == CarKind::Police) {
+    if (s.LightBar) {
         // Black doors and bonnet band, and the light bar.
         list.DrawBox(at(0, (clearance + bodyTop) * 0.5f + 0.02f, -L * 0.05f), rotation, {W * 1.01f, (bodyTop - clearance) * 0.7f, L * 0.46f},
                      {0.06f, 0.06f, 0.08f}, paint);

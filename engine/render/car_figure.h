@@ -2,6 +2,8 @@
 // Procedural cars: body, cabin with glass, wheels, lights; police cars carry a light bar.
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
@@ -10,18 +12,25 @@ namespace engine {
 
 class DrawList;
 
-enum class CarKind : std::uint8_t { Sedan, Taxi, Police, Van };
+struct CarStyle;
+using CarStyleMaker = std::function<CarStyle(std::uint32_t variation)>;
 
+/// How a car looks; the looks themselves are data the game registers by name.
 struct CarStyle {
-    CarKind Kind = CarKind::Sedan;
     Color Body{0.7f, 0.12f, 0.1f};
     Color Glass{0.16f, 0.2f, 0.26f};
     float Length = 4.3f;  ///< [m]
     float Width = 1.8f;   ///< [m]
     float Height = 1.45f; ///< Ground to roof [m]
+    bool Boxy = false;     ///< Van body: one tall box with a raked windscreen, larger wheels
+    bool RoofSign = false; ///< Lit sign on the roof
+    bool LightBar = false; ///< Black doors and a light bar that flashes with the siren
 
-    /// The look of a kind; variation (any number) picks the paint of ordinary cars.
-    static CarStyle ForKind(CarKind kind, std::uint32_t variation = 0);
+    /// Makes a look known by name (letter case, spaces and underscores ignored; a second
+    /// registration replaces the first). The game registers its cars at start-up.
+    static void Register(std::string_view name, CarStyleMaker make);
+    /// The look registered as name for this variation. False, leaving out alone, for an unknown name.
+    static bool ForName(std::string_view name, std::uint32_t variation, CarStyle& out);
 };
 
 /// What moves on a car from frame to frame.

@@ -1,32 +1,41 @@
 #include "engine/render/car_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/log/log.h"
 #include "engine/render/render_system.h"
 
 namespace engine {
 
-CarStyle CarRenderer::Style() {
+CarStyle CarRenderer::DrawnStyle() {
     if (Variation < 0 && !m_HasAutoVariation) {
         auto* system = GetWorld().GetSystem<RenderSystem>();
         m_AutoVariation = system ? system->NextVariation() : 0;
         m_HasAutoVariation = true;
     }
-    CarStyle s = CarStyle::ForKind(Kind, Variation >= 0 ? static_cast<std::uint32_t>(Variation) : m_AutoVariation);
+    CarStyle s;  // the plain car when no look is named or the name is unknown
+    const std::uint32_t variation = Variation >= 0 ? static_cast<std::uint32_t>(Variation) : m_AutoVariation;
+    if (!Style.empty() && !CarStyle::ForName(Style, variation, s)) {
+        if (!m_WarnedStyle) Log().warn("CarRenderer on '{}': no car style '{}', drawing a plain car", GetObject()->Path(), Style);
+        m_WarnedStyle = true;
+    }
     if (Color.a > 0.0f) s.Body = {Color.r, Color.g, Color.b, 1.0f};
     return s;
 }
 
 Bounds CarRenderer::WorldBounds() const {
     const Transform& t = GetTransform();
-    const float half = Kind == CarKind::Van ? 2.6f : 2.3f;
+    CarStyle look;
+    CarStyle::ForName(Style, 0, look);
+    const float half = std::max(2.3f, 0.52f * look.Length);
     return {t.Position() + t.Rotation() * Vector3{0, 0.9f, 0}, {half, half, half}};
 }
 
 void CarRenderer::Draw(DrawList& list, const RenderContext& context) {
     const Transform& t = GetTransform();
-    const CarStyle style = Style();
+    const CarStyle style = DrawnStyle();
     // Wheels roll with the distance driven along the car's forward, whatever moved it.
     const Vector3 position = t.Position();
     if (m_HasLast && !Wrecked) {

@@ -3,6 +3,8 @@
 // paint, wheels that turn with the distance driven, a police light bar, and the burnt-out look
 // of a wreck.
 
+#include <string>
+
 #include "engine/render/car_figure.h"
 #include "engine/render/renderable.h"
 
@@ -11,8 +13,10 @@ namespace engine {
 class CarRenderer final : public Renderable {
     TETHER_COMPONENT(CarRenderer)
 public:
-    CarKind Kind = CarKind::Sedan;
-    /// Paint; an alpha of 0 keeps the kind's own (ordinary cars vary by Variation).
+    /// A look registered with CarStyle::Register (the game's are "Sedan", "Taxi", "Police", "Van"); an
+    /// unknown one draws the plain CarStyle with a warning.
+    std::string Style;
+    /// Paint; an alpha of 0 keeps the look's own (ordinary cars vary by Variation).
     engine::Color Color = engine::Color::Clear();
     bool Wrecked = false;
     /// Police light bar flashing.
@@ -21,7 +25,7 @@ public:
     /// Picks the paint of ordinary cars; -1 = a different one for each car.
     int Variation = -1;
     void Describe(FieldVisitor& v) override {
-        v.Field("Kind", Kind);
+        v.Field("Style", Style);
         v.Field("Color", Color);
         v.Field("Wrecked", Wrecked);
         v.Field("Siren", Siren);
@@ -30,7 +34,7 @@ public:
     }
 
     /// The style drawn now.
-    CarStyle Style();
+    CarStyle DrawnStyle();
 
     Bounds WorldBounds() const override;
     void Draw(DrawList& list, const RenderContext& context) override;
@@ -38,6 +42,7 @@ public:
 private:
     std::uint32_t m_AutoVariation = 0;
     bool m_HasAutoVariation = false;
+    bool m_WarnedStyle = false;
     float m_WheelSpin = 0.0f;  // [deg]
     Vector3 m_LastPosition;
     bool m_HasLast = false;

@@ -212,7 +212,7 @@ void CharacterFigure::DrawBones(DrawList& list, const FigureBones& b, float grou
                          chest.Rotation, {chestWidth * 0.6f, d.ChestLength * 0.16f, 0.03f}, Shade(s.Accent, 0.6f),
                          cloth);
     }
-    if (s.Kind == FigureKind::Police && medium)
+    if (s.Badge && medium)
         list.DrawBox(chest.Position + chest.Rotation * Vector3{-chestWidth * 0.22f, d.ChestLength * 0.75f, d.TorsoDepth * 0.51f},
                      chest.Rotation, {0.05f, 0.06f, 0.015f}, s.Detail, {SurfacePattern::Plain, 0.2f, 0.8f});
 

@@ -45,7 +45,26 @@ Ends Measure(const CharacterFigure& f, const FigureBones& b) {
     return e;
 }
 
-const CharacterFigure kFigure(FigureStyle::ForKind(FigureKind::Pedestrian, 1));
+// An officer's look, set here field by field: the game's own looks are its data, not the engine's.
+FigureStyle Officer() {
+    FigureStyle s;
+    s.Height = 1.8f;
+    s.Head = HeadWear::Cap;
+    s.Badge = true;
+    s.Prop = FigureProp::Pistol;
+    return s;
+}
+
+FigureStyle Armed() {
+    FigureStyle s;
+    s.Bulk = 1.1f;
+    s.Vest = true;
+    s.Gloves = true;
+    s.Prop = FigureProp::Rifle;
+    return s;
+}
+
+const CharacterFigure kFigure(FigureStyle{});
 
 FigureBones Pose(PoseCategory c, float t, PoseParams params = {}) {
     return kFigure.Solve({0, 0, 0}, Quaternion::Identity(), PoseFor(c, t, params));
@@ -54,7 +73,7 @@ FigureBones Pose(PoseCategory c, float t, PoseParams params = {}) {
 }  // namespace
 
 TEST(CharacterFigure, RestPoseStandsOnTheRootWithLeftOnMinusX) {
-    FigureStyle style = FigureStyle::ForKind(FigureKind::Police, 3);
+    FigureStyle style = Officer();
     CharacterFigure f(style);
     FigureBones b = f.Solve({5, 1, 2}, Quaternion::Identity(), FigurePose{});
     Ends e = Measure(f, b);
@@ -203,7 +222,7 @@ TEST(CharacterFigure, BlendAndNames) {
 }
 
 TEST(CharacterFigure, RagdollBonesDrawWhereTheBodiesAre) {
-    CharacterFigure f(FigureStyle::ForKind(FigureKind::ArmedEnemy, 2));
+    CharacterFigure f(Armed());
     FigureBones posed = f.Solve({3, 0, 4}, Quaternion::Euler(0, 30, 0), PoseFor(PoseCategory::Death, 1.0f));
     // Bodies report their centres; converting back gives the same joints.
     for (int i = 0; i < static_cast<int>(FigureBone::Count); ++i) {
@@ -225,33 +244,7 @@ TEST(CharacterFigure, RagdollBonesDrawWhereTheBodiesAre) {
     EXPECT_EQ(list.Blended(MeshKind::Plane).size(), 1u);  // the blob shadow
 }
 
-TEST(CharacterFigure, KindsHaveDistinctLooksAndCrowdsVary) {
-    auto shapes = [](FigureKind kind) {
-        DrawList list;
-        CharacterFigure(FigureStyle::ForKind(kind, 5)).Draw(list, {}, {}, FigurePose{});
-        return list;
-    };
-    DrawList hero = shapes(FigureKind::Hero), police = shapes(FigureKind::Police), enemy = shapes(FigureKind::ArmedEnemy);
-    DrawList pedestrian = shapes(FigureKind::Pedestrian);
-    // Police wear a cap (a cylinder), armed men a vest and a rifle (more boxes), the hero a web suit.
-    EXPECT_EQ(police.Opaque(MeshKind::Cylinder).size(), 1u);
-    EXPECT_EQ(pedestrian.Opaque(MeshKind::Cylinder).size(), 0u);
-    EXPECT_GT(enemy.Opaque(MeshKind::Box).size(), pedestrian.Opaque(MeshKind::Box).size() + 2);
-    int web = 0;
-    for (const MeshInstance& i : hero.Opaque(MeshKind::Box))
-        web += i.Params[1] == static_cast<float>(SurfacePattern::Web) ? 1 : 0;
-    EXPECT_GE(web, 2);
-    FigureStyle fighter = FigureStyle::ForKind(FigureKind::StreetFighter, 1);
-    EXPECT_GT(fighter.Bulk, FigureStyle::ForKind(FigureKind::Hero).Bulk + 0.2f);
-    EXPECT_GT(fighter.Shoulders, FigureStyle::ForKind(FigureKind::Hero).Shoulders);
-
-    // The same id gives the same look; different ids give a varied crowd.
-    EXPECT_EQ(FigureStyle::ForKind(FigureKind::Pedestrian, 9).Top, FigureStyle::ForKind(FigureKind::Pedestrian, 9).Top);
-    int distinct = 0;
-    for (std::uint32_t id = 1; id < 12; ++id)
-        distinct += FigureStyle::ForKind(FigureKind::Pedestrian, id).Top == FigureStyle::ForKind(FigureKind::Pedestrian, 0).Top ? 0 : 1;
-    EXPECT_GE(distinct, 6);
-
+TEST(CharacterFigure, FiguresBehindTheCameraCostNothingAndFarOnesDropDetails) {
     // Figures behind the camera cost nothing; distant ones drop their small details.
     RenderCamera camera;
     camera.SetViewportSize(1280, 720);
@@ -259,7 +252,7 @@ TEST(CharacterFigure, KindsHaveDistinctLooksAndCrowdsVary) {
     culled.Begin(camera);
     near.Begin(camera);
     far.Begin(camera);
-    CharacterFigure figure(FigureStyle::ForKind(FigureKind::Police, 1));
+    CharacterFigure figure(Officer());
     figure.Draw(culled, {0, 0, -10}, {}, FigurePose{});
     figure.Draw(near, {0, -1, 4}, {}, FigurePose{});
     figure.Draw(far, {0, -1, 120}, {}, FigurePose{});
@@ -270,10 +263,12 @@ TEST(CharacterFigure, KindsHaveDistinctLooksAndCrowdsVary) {
 
 TEST(CarFigure, CarsHaveWheelsLightsAndKindDetails) {
     DrawList sedan, police;
-    DrawCar(sedan, CarStyle::ForKind(CarKind::Sedan, 1), {0, 0, 0}, {}, {});
+    DrawCar(sedan, CarStyle{}, {0, 0, 0}, {}, {});
     CarState sirens;
     sirens.SirenOn = true;
-    DrawCar(police, CarStyle::ForKind(CarKind::Police, 1), {0, 0, 0}, {}, sirens);
+    CarStyle patrol;
+    patrol.LightBar = true;
+    DrawCar(police, patrol, {0, 0, 0}, {}, sirens);
     EXPECT_EQ(sedan.Opaque(MeshKind::Cylinder).size(), 8u);  // tyres and hubs
     EXPECT_GT(police.Opaque(MeshKind::Box).size(), sedan.Opaque(MeshKind::Box).size());
     int lit = 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "imgui.h"
 
 namespace engine {
@@ -16,7 +18,7 @@ struct PathReferences final : SaveContext {
 
 std::string ValueText(const FieldRef& field) {
     static const PathReferences references;
-    std::string text = field.ops->toJson(field.value, references).dump();
+    std::string text = FieldText(field, references);
     constexpr std::size_t kLongest = 96;
     if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
     return text;

@@ -13,7 +13,6 @@ public:
 
     /// Draws the inspector window when Open; call inside an ImGui frame.
     void Draw(World& world);
-    Object* Selected() const { return m_Selected.Get(); }
     void Select(Object* object) { m_Selected = object; }
 
 private:

@@ -136,7 +136,6 @@ public:
     /// Shapes dropped by culling since the last Clear or Begin.
     std::size_t Culled() const { return m_Culled; }
     bool HasCamera() const { return m_HasCamera; }
-    const Vector3& CameraPosition() const { return m_CameraPosition; }
 
     /// Screen height covered by one metre at one metre of distance [pixels]; used for detail levels.
     float PixelsPerMetreAtUnitDistance() const { return m_PixelScale; }

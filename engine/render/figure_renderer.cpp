@@ -34,12 +34,11 @@ void FigureRenderer::Refresh() {
         m_HasAutoVariation = true;
     }
     const std::uint32_t variation = variationField >= 0 ? static_cast<std::uint32_t>(variationField) : m_AutoVariation;
-    FigureStyle style;
-    if (!FigureStyle::ForName(Style, variation, style)) {
+    FigureStyle style;  // the plain figure when no look is named or the name is unknown
+    if (!Style.empty() && !FigureStyle::ForName(Style, variation, style)) {
         if (!m_WarnedStyle)
-            Log().warn("FigureRenderer on '{}': no figure style '{}', drawing a pedestrian", GetObject()->Path(), Style);
+            Log().warn("FigureRenderer on '{}': no figure style '{}', drawing a plain figure", GetObject()->Path(), Style);
         m_WarnedStyle = true;
-        style = FigureStyle::ForKind(FigureKind::Pedestrian, variation);
     }
     style.Height = std::clamp(Height, 0.3f, 4.0f);
     if (Color.a > 0.0f) style.Top = {Color.r, Color.g, Color.b, 1.0f};

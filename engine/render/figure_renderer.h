@@ -15,8 +15,9 @@ namespace engine {
 class FigureRenderer final : public Renderable {
     TETHER_COMPONENT(FigureRenderer)
 public:
-    /// "Hero", "Pedestrian", "StreetFighter", "PedestrianFighter", "ArmedEnemy", "Police".
-    std::string Style = "Pedestrian";
+    /// A look registered with FigureStyle::Register (the game's are "Hero", "Pedestrian", ...); an
+    /// unknown one draws the plain FigureStyle with a warning.
+    std::string Style;
     /// Standing height, soles to the top of the head [m].
     float Height = 1.8f;
     /// Replaces the style's shirt or suit colour when its alpha is above 0.
@@ -37,7 +38,6 @@ public:
     /// What the figure shows now, from the Animator on the same object, or from how fast the
     /// object moves when it has none.
     FigureAnimation CurrentAnimation();
-    PoseCategory CurrentCategory() { return CurrentAnimation().Category; }
     /// The figure as styled now (rebuilt when Style, Height, Color or Variation change).
     const CharacterFigure& Figure();
 

@@ -21,6 +21,15 @@ struct Figures {
     RenderSystem& render = world.AddSystem<RenderSystem>();
     AnimationSystem& animation = world.AddSystem<AnimationSystem>(Animators());
 
+    Figures() {
+        // The game's looks are its own data; a rifle is all this test needs of one.
+        FigureStyle::Register("Test Rifleman", [](std::uint32_t) {
+            FigureStyle s;
+            s.Prop = FigureProp::Rifle;
+            return s;
+        });
+    }
+
     FigureRenderer* Make(const char* controller, const char* style) {
         Object* o = world.CreateObject(style);
         auto* animator = o->AddComponent<Animator>();
@@ -94,7 +103,7 @@ TEST(FigureRenderer, PosesFollowTheAnimatorOfTheSameObject) {
          C::Death, false, C::Idle},
         {"crouching", "pedestrian", "Pedestrian", [](Animator& a) { a.SetBool("Crouch", true); }, C::Crouch, false,
          C::Idle},
-        {"aiming while walking", "armed_enemy", "ArmedEnemy",
+        {"aiming while walking", "armed_enemy", "Test Rifleman",
          [](Animator& a) {
              a.SetFloat("Forward", 0.6f);
              a.Play("Aim");
@@ -140,34 +149,44 @@ TEST(FigureRenderer, PosesFollowTheAnimatorOfTheSameObject) {
 
 TEST(FigureRenderer, StyleHeightColourAndRagdollBones) {
     Figures f;
-    for (const char* name : {"Hero", "Pedestrian", "StreetFighter", "PedestrianFighter", "ArmedEnemy", "Police"}) {
-        FigureStyle style;
-        EXPECT_TRUE(FigureStyle::ForName(name, 1, style)) << name;
-    }
+    // Looks are the game's data: a test look with a badge and a shirt that follows the variation.
+    FigureStyle::Register("Test Officer", [](std::uint32_t v) {
+        FigureStyle s;
+        s.Badge = true;
+        s.Top = {static_cast<float>(v % 997) / 997.0f, 0.2f, 0.7f};
+        return s;
+    });
+    FigureStyle found;
+    EXPECT_TRUE(FigureStyle::ForName("test_OFFICER", 3, found)) << "letter case, spaces and underscores ignored";
+    EXPECT_TRUE(found.Badge);
     FigureStyle unknown;
+    unknown.Height = 1.23f;
     EXPECT_FALSE(FigureStyle::ForName("Robot", 1, unknown));
+    EXPECT_FLOAT_EQ(unknown.Height, 1.23f) << "an unknown name leaves the style alone";
 
     Object* o = f.world.CreateObject("Officer");
     auto* figure = o->AddComponent<FigureRenderer>();
-    figure->Style = "Police";
+    figure->Style = "Test Officer";
     figure->Height = 1.7f;
     figure->Color = {0, 1, 0, 1};
-    EXPECT_EQ(figure->Figure().Style().Kind, FigureKind::Police);
+    EXPECT_TRUE(figure->Figure().Style().Badge);
     EXPECT_FLOAT_EQ(figure->Figure().Style().Height, 1.7f);
     EXPECT_EQ(figure->Figure().Style().Top, (Color{0, 1, 0, 1}));
     figure->Style = "Robot";
     {
         LogCapture log;
-        EXPECT_EQ(figure->Figure().Style().Kind, FigureKind::Pedestrian);
+        EXPECT_FALSE(figure->Figure().Style().Badge) << "an unknown look draws the plain figure";
+        EXPECT_EQ(figure->Figure().Style().Skin, FigureStyle{}.Skin);
         EXPECT_TRUE(log.ContainsFragment("no figure style 'Robot'"));
     }
     // Two figures left to vary look different.
     auto* a = f.world.CreateObject("A")->AddComponent<FigureRenderer>();
     auto* b = f.world.CreateObject("B")->AddComponent<FigureRenderer>();
+    a->Style = b->Style = "Test Officer";
     EXPECT_FALSE(a->Figure().Style().Top == b->Figure().Style().Top && a->Figure().Style().Legs == b->Figure().Style().Legs);
 
     // Ragdoll mode draws the bones it is given, while the source says it has them.
-    figure->Style = "Police";
+    figure->Style = "Test Officer";
     RenderCamera camera;
     camera.Position = {0, 1, -4};
     DrawList posed, ragdoll;

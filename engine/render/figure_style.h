@@ -1,15 +1,14 @@
 #pragma once
-// How a procedural character looks: proportions and colours per kind, with per-character
-// variation so a crowd is not made of twins.
+// How a procedural character looks: proportions and colours. The looks themselves are data the game
+// registers by name; each takes a variation so a crowd is not made of twins.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "engine/math/vector.h"
 
 namespace engine {
-
-enum class FigureKind : std::uint8_t { Hero, Pedestrian, StreetFighter, ArmedEnemy, Police };
 
 enum class HeadWear : std::uint8_t {
     Hair,     ///< Hair colour over the top and back of the head
@@ -24,8 +23,10 @@ enum class Sleeves : std::uint8_t { None, Short, Long };
 /// What the figure holds in its right hand.
 enum class FigureProp : std::uint8_t { None, Pistol, Rifle };
 
+struct FigureStyle;
+using FigureStyleMaker = std::function<FigureStyle(std::uint32_t variation)>;
+
 struct FigureStyle {
-    FigureKind Kind = FigureKind::Pedestrian;
     float Height = 1.76f;     ///< Standing, soles to the top of the head [m]
     float Shoulders = 0.44f;  ///< Width across the shoulders [m]
     float Hips = 0.32f;       ///< Width across the hips [m]
@@ -42,14 +43,14 @@ struct FigureStyle {
     bool Gloves = false;             ///< Hands in the accent colour
     bool Vest = false;               ///< Armoured vest over the chest in the accent colour
     bool WebPattern = false;         ///< Web lines over the suit
+    bool Badge = false;              ///< Badge on the left of the chest in the detail colour
     FigureProp Prop = FigureProp::None;
 
-    /// The look of a kind; variation (any number, e.g. an object id) picks colours and small size
-    /// differences within the kind.
-    static FigureStyle ForKind(FigureKind kind, std::uint32_t variation = 0);
-    /// The look of a preset named in content: "Hero", "Pedestrian", "StreetFighter",
-    /// "PedestrianFighter" (a pedestrian who fights back), "ArmedEnemy", "Police" (any letter case,
-    /// spaces and underscores ignored). False, leaving out alone, for an unknown name.
+    /// Makes a look known by name (letter case, spaces and underscores ignored; a second registration
+    /// of a name replaces the first). The game registers its looks at start-up.
+    static void Register(std::string_view name, FigureStyleMaker make);
+    /// The look registered as name for this variation (any number, e.g. an object id). False, leaving
+    /// out alone, for an unknown name.
     static bool ForName(std::string_view name, std::uint32_t variation, FigureStyle& out);
 };
 

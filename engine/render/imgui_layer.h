@@ -34,8 +34,6 @@ public:
     /// Ends the frame and draws it over whatever is in the framebuffer.
     void Render();
 
-    /// Frame time ImGui sees [s]; 0 = the real one.
-    void SetFixedDeltaTime(float seconds) { m_FixedDeltaTime = seconds; }
     /// Clicks the left button at a point in window coordinates [pixels from the top-left] over the
     /// next frames: hover, press, release, then the mouse leaves the window.
     void InjectClick(const Vector2& point);

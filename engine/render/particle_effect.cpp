@@ -46,9 +46,10 @@ const std::vector<ParticlePreset>& Presets() {
                                b.Drag = 2;
                            }),
                       Burst(5, K::Soft, {0.82f, 0.8f, 0.75f, 0.55f}, 0.15f, 0.3f, 0.4f, 0.7f, 0.5f, 1.5f)}});
-        // Out of the barrel along the effect's forward.
+        // Out of the barrel along the effect's forward; the core lasts most of a rifle's shot
+        // interval, so a burst reads as a steady flicker at the muzzle.
         p.push_back({"MuzzleFlash", 0.12f,
-                     {With(Burst(2, K::Glow, {1.0f, 0.78f, 0.35f, 1.0f}, 0.3f, 0.45f, 0.05f, 0.07f, 0, 1),
+                     {With(Burst(3, K::Glow, {1.0f, 0.78f, 0.35f, 1.0f}, 0.45f, 0.6f, 0.08f, 0.1f, 0, 1),
                            [](ParticleBurst& b) { b.Spread = 5; }),
                       With(Burst(6, K::Glow, {1.0f, 0.9f, 0.55f, 1.0f}, 0.03f, 0.05f, 0.08f, 0.12f, 8, 12),
                            [](ParticleBurst& b) { b.Spread = 14; }),

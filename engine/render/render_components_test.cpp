@@ -2,6 +2,7 @@
 // conversions, what the camera can see, and the line and registration rules. No GL is needed.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 
@@ -100,6 +101,37 @@ TEST(CameraComponent, MainIsTheFirstEnabledMainCamera) {
     EXPECT_EQ(Camera::Main(bare), alone);
     EXPECT_EQ(alone->PixelWidth(), 1280);
     EXPECT_EQ(alone->PixelHeight(), 720);
+}
+
+// A cut-scene's camera switched on over the play camera must take the view, though it was enabled later.
+TEST(CameraComponent, HighestDepthIsMainAndEqualDepthsKeepTheFirst) {
+    struct Case {
+        const char* name;
+        float playDepth, introDepth;
+        bool introMain;  // expected: the later camera is the main one
+    } cases[] = {
+        {"later camera above", 0, 1, true},
+        {"later camera below", 0, -1, false},
+        {"equal depths: first enabled", 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool withSystem : {true, false}) {
+            World bareWorld;
+            Scene s;
+            World& w = withSystem ? s.world : bareWorld;
+            Object* play = w.CreateObject("Play");
+            play->AddComponent<Camera>()->Depth = c.playDepth;
+            Object* intro = w.CreateObject("Intro");
+            intro->SetActive(false);
+            intro->AddComponent<Camera>()->Depth = c.introDepth;
+            EXPECT_EQ(Camera::Main(w)->GetObject(), play);
+            intro->SetActive(true);
+            EXPECT_EQ(Camera::Main(w)->GetObject(), c.introMain ? intro : play) << (withSystem ? "system" : "search");
+            intro->SetActive(false);
+            EXPECT_EQ(Camera::Main(w)->GetObject(), play);
+        }
+    }
 }
 
 TEST(ShapeVisibility, FollowsTheMainCameraHeadless) {
@@ -230,7 +262,7 @@ TEST(RenderComponents, ContentCanNameAndFillEveryComponent) {
         {"ShapeRenderer", R"({"Shape": 1, "Size": [2, 3, 4], "Center": [0, 1, 0], "Color": [1, 0, 0, 1],
                              "Pattern": 1, "Emission": 0.5, "Gloss": 0.2, "CastShadow": true})"},
         {"FigureRenderer", R"({"Style": "Police", "Height": 1.7, "Color": [0, 1, 0, 1], "Variation": 3})"},
-        {"CarRenderer", R"({"Kind": 2, "Color": [0, 0, 1, 1], "Wrecked": true, "Siren": true})"},
+        {"CarRenderer", R"({"Style": "Police", "Color": [0, 0, 1, 1], "Wrecked": true, "Siren": true})"},
         {"LineRenderer", R"({"Width": 0.05, "Color": [1, 1, 1, 1], "Emission": 0.3, "Positions": [[0, 0, 0], [1, 2, 3]]})"},
         {"ParticleEffect", R"({"Preset": "Dust", "PlayOnAwake": false, "Loop": true})"},
     };
@@ -248,6 +280,6 @@ TEST(RenderComponents, ContentCanNameAndFillEveryComponent) {
     EXPECT_EQ(shape->Shape, Shape::Sphere);
     EXPECT_EQ(shape->Pattern, SurfacePattern::Windows);
     EXPECT_EQ(o->GetComponent<LineRenderer>()->GetPosition(1), (Vector3{1, 2, 3}));
-    EXPECT_EQ(o->GetComponent<CarRenderer>()->Kind, CarKind::Police);
+    EXPECT_EQ(o->GetComponent<CarRenderer>()->Style, "Police");
     EXPECT_FALSE(o->GetComponent<Camera>()->IsMain);
 }

@@ -137,8 +137,12 @@ TEST_P(RenderGlTest, LinesParticlesAndFiguresLeaveMarks) {
     EXPECT_LT(At(smoke, kWidth / 2, kHeight / 2).b, centre.b - 60);
     // A figure in front of the camera covers the middle of the picture.
     PixelImage figure = Frame([](DrawList& list) {
-        CharacterFigure(FigureStyle::ForKind(FigureKind::Hero)).Draw(list, {0, -1.2f, 3}, Quaternion::Euler(0, 180, 0),
-                                                                   PoseFor(PoseCategory::Idle, 0));
+        FigureStyle red;
+        red.Top = red.Legs = red.Accent = {0.78f, 0.09f, 0.12f};
+        red.Head = HeadWear::Mask;
+        red.SleeveLength = Sleeves::Long;
+        red.Gloves = true;
+        CharacterFigure(red).Draw(list, {0, -1.2f, 3}, Quaternion::Euler(0, 180, 0), PoseFor(PoseCategory::Idle, 0));
     });
     EXPECT_TRUE(IsRed(At(figure, kWidth / 2, kHeight / 2 - 10)));
     EXPECT_GT(m_Renderer->LastStats().Instances, 15u);

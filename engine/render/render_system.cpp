@@ -63,9 +63,11 @@ void RenderSystem::AddCamera(Camera* camera) {
 void RenderSystem::RemoveCamera(Camera* camera) { std::erase(m_Cameras, camera); }
 
 Camera* RenderSystem::MainCamera() const {
+    // A cut-scene's camera enabled over the play camera takes the view by its higher depth.
+    Camera* best = nullptr;
     for (Camera* c : m_Cameras)
-        if (c->IsMain && c->IsActiveAndEnabled()) return c;
-    return nullptr;
+        if (c->IsMain && c->IsActiveAndEnabled() && (!best || c->Depth > best->Depth)) best = c;
+    return best;
 }
 
 void RenderSystem::OnSceneStarted(World&) {
@@ -134,7 +136,7 @@ void RenderSystem::BuildFrame(World& world, DrawList& list) {
     DrawVisible(world, list);
 }
 
-void RenderSystem::OnRender(World& world) {
+void RenderSystem::Run(World& world, float) {
     // Simulations run whether or not anything is drawn, so effects end on time headless too.
     const float dt = world.Time().deltaTime;
     for (std::size_t i = 0; i < m_Advancing.size(); ++i) m_Advancing[i]->Advance(dt);

@@ -31,7 +31,6 @@ public:
     /// Neither is owned; nullptr for both goes back to headless.
     void Attach(Renderer* renderer, ImGuiLayer* ui = nullptr);
     void Detach() { Attach(nullptr, nullptr); }
-    bool IsDrawing() const { return m_Renderer != nullptr; }
 
     /// Size of the picture [pixels]; cameras take their aspect from it. Headless stays 1280 x 720.
     void SetViewportSize(int width, int height);
@@ -45,7 +44,7 @@ public:
     std::function<float(const Vector3&)> GroundHeightAt;
     float GroundHeight(const Vector3& point) const { return GroundHeightAt ? GroundHeightAt(point) : 0.0f; }
 
-    /// The first enabled camera marked main, in the order they were enabled; nullptr when none.
+    /// The enabled camera marked main of highest Depth (of equals, the first enabled); nullptr when none.
     Camera* MainCamera() const;
     /// The view of the last frame: the main camera's, or the default follow view.
     const RenderCamera& LastView() const { return m_View; }
@@ -59,10 +58,12 @@ public:
     const FrameStats& LastFrame() const { return m_Stats; }
 
     /// What a drawn frame does without GL: places the view, decides visibility and fills list
-    /// with every visible component (for measurements and checks; OnRender does this itself).
+    /// with every visible component (for measurements and checks; Run does this itself).
     void BuildFrame(World& world, DrawList& list);
 
-    void OnRender(World& world) override;
+    SystemOrder Order() const override { return {FramePhase::Render, {}}; }
+    /// Places the view, works out visibility and, with a renderer attached, draws the frame and the interface.
+    void Run(World& world, float dt) override;
     void OnSceneStarted(World& world) override;
 
     // Used by the components themselves.

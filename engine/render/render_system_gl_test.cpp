@@ -53,7 +53,14 @@ TEST(RenderSystemGl, DrawsComponentsThenTheInterfaceAndOverlay) {
     // A figure and a car off to the right, a web line across the top.
     Object* hero = world.CreateObject("Hero");
     hero->GetTransform().SetPosition({3, 0, 2});
-    hero->AddComponent<FigureRenderer>()->Style = "Hero";
+    FigureStyle::Register("Test Red Suit", [](std::uint32_t) {
+        FigureStyle s;
+        s.Top = s.Legs = s.Accent = {0.78f, 0.09f, 0.12f};
+        s.Head = HeadWear::Mask;
+        s.SleeveLength = Sleeves::Long;
+        return s;
+    });
+    hero->AddComponent<FigureRenderer>()->Style = "Test Red Suit";
     Object* car = world.CreateObject("Car");
     car->GetTransform().SetPosition({-4, 0, 6});
     car->AddComponent<CarRenderer>();

@@ -52,7 +52,6 @@ public:
     /// Switches desktop fullscreen on or off.
     void SetFullscreen(bool fullscreen);
     void ToggleFullscreen() { SetFullscreen(!m_Fullscreen); }
-    bool IsFullscreen() const { return m_Fullscreen; }
 
     bool HasVSync() const { return m_VSync; }
     /// Highest frame rate when there is no vsync [frames/s]; 0 = no cap.

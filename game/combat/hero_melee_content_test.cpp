@@ -16,6 +16,7 @@
 #include "game/combat/hit_cap.h"
 #include "game/combat/melee_setup.h"
 #include "game/combat/player_fighting_mech.h"
+#include "game/combat/test_support/melee_test_scene.h"
 #include "game/setup.h"
 #include "kit/character/kit_hooks.h"
 
@@ -27,14 +28,8 @@ namespace {
 const std::string kContent = std::string(TETHER_SOURCE_DIR) + "/content";
 
 Object* Thug(World& world, int layer, Vector3 at) {
-    Object* thug = world.CreateObject("Thug");
+    Object* thug = game::testing::MakeStandingBody(world, "Thug", at);
     thug->SetLayer(layer);
-    thug->GetTransform().SetPosition(at);
-    thug->AddComponent<Rigidbody>()->IsKinematic = true;
-    auto* body = thug->AddComponent<CapsuleCollider>();
-    body->Center = {0, 0.9f, 0};
-    body->Radius = 0.35f;
-    body->Height = 1.8f;
     thug->AddComponent<HealthManager>()->Health = 200;
     return thug;
 }

@@ -7,6 +7,7 @@
 #include "game/combat/player_fighting_mech.h"
 #include "game/combat/reaction_controller.h"
 #include "kit/character/character_health.h"
+#include "kit/character/character_motor.h"
 #include "kit/character/kit_hooks.h"
 
 namespace game {
@@ -52,7 +53,9 @@ void InstallMelee(engine::World& world) {
     kit::Hooks::Of(world).MeleeStep = [](engine::Object& hero) {
         PlayerFightingMech* melee = hero.GetComponent<PlayerFightingMech>();
         if (!melee) return;
-        const bool strike = melee->GetInputHit();
+        // With a gun in hand the melee buttons are hidden, and the keys do nothing either.
+        const kit::CharacterMotor* motor = hero.GetComponent<kit::CharacterMotor>();
+        const bool strike = melee->GetInputHit() && !(motor && motor->CurrentWeapon() != 0);
         if (strike) FaceNearestFoe(hero);
         melee->Fight(strike);
     };

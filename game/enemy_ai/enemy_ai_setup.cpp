@@ -1,5 +1,7 @@
 #include "game/enemy_ai/enemy_ai_setup.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/report.h"
 #include "engine/core/world.h"
 #include "game/enemy_ai/ai_controller.h"

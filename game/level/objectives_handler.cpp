@@ -84,8 +84,17 @@ std::string ObjectivesHandler::GetMissionStatment(int index) const {
 }  // namespace game
 
 void game::ObjectivesHandler::OnValidate() {
-    for (size_t i = 0; i < AllMissions.size(); ++i)
-        if (AllMissions[i].Objectives.empty())
-            throw engine::FieldError("AllMissions: mission " + std::to_string(i) + " (\"" + AllMissions[i].Name +
-                                     "\") has no objectives");
+    for (size_t i = 0; i < AllMissions.size(); ++i) {
+        const Mission& m = AllMissions[i];
+        const std::string mission = "AllMissions: mission " + std::to_string(i) + " (\"" + m.Name + "\")";
+        if (m.Objectives.empty()) throw engine::FieldError(mission + " has no objectives");
+        // A cut-scene plays when its object is switched on; one already on would play at load,
+        // and an ending would pay the reward before the mission was played.
+        for (size_t j = 0; j < m.Objectives.size(); ++j)
+            for (auto [field, intro] : {std::pair{"Intro", m.Objectives[j].Intro.Get()},
+                                        std::pair{"Ending", m.Objectives[j].Ending.Get()}})
+                if (intro && intro->GetObject()->ActiveSelf())
+                    throw engine::FieldError(mission + " objective " + std::to_string(j) + ": " + field + " '" +
+                                             intro->GetObject()->Path() + "' must start inactive");
+    }
 }

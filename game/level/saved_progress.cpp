@@ -54,6 +54,21 @@ void SavedProgress::AdvanceLevel(std::int32_t missionCount) {
     if (CurrentLevel() >= missionCount) Set("CurrentLevel", m_World.Random().Range(0, missionCount));
 }
 
+bool SavedProgress::BuyGun(int n, std::int32_t price) {
+    if (GunBought(n)) return false;
+    const std::int32_t balance = TotalCoins();
+    if (balance <= price) return false;
+    Set("TotalCoins", Wrap(static_cast<std::int64_t>(balance) - price));
+    SetOwnedGun(n);
+    return true;
+}
+
+bool SavedProgress::KeepOwnedGun(int n, bool unlocked) {
+    if (!unlocked && !GunBought(n)) return false;
+    SetOwnedGun(n);
+    return true;
+}
+
 void SavedProgress::SendEvent(const std::string& name) {
     if (m_Analytics) m_Analytics->LogEvent(name, m_World.Time().unscaledTime);
 }

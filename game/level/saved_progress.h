@@ -43,6 +43,15 @@ public:
     static std::string GunKey(int n) { return "OwnedGun" + std::to_string(n); }
     std::int32_t OwnedGun(int n) const { return Get(GunKey(n), 0); }
     void SetOwnedGun(int n) { Set(GunKey(n), 1); }
+    /// Owned as the shop counts it: the key holds exactly 1.
+    bool GunBought(int n) const { return OwnedGun(n) == 1; }
+    /// Gun purchase: with a balance strictly above price, pays it and owns gun n (a balance equal
+    /// to the price is refused, so it never reaches 0 this way). A gun already owned is not paid
+    /// for again. True when bought.
+    bool BuyGun(int n, std::int32_t price);
+    /// Guns owned from the start: a gun granted in the editor, or one whose key holds 1, is
+    /// written owned. True when it is owned.
+    bool KeepOwnedGun(int n, bool unlocked);
 
     /// A custom analytics event by name.
     void SendEvent(const std::string& name);

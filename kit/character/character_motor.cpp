@@ -10,6 +10,7 @@
 #include "engine/physics/rigidbody.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/cover.h"
+#include "kit/character/ground_plane.h"
 #include "kit/character/gun.h"
 #include "kit/character/kit_hooks.h"
 #include "kit/character/player_controller.h"
@@ -21,21 +22,10 @@ using engine::Vector3;
 
 namespace {
 
-// Every hit of a swept sphere (none without physics), so a character can skip its own colliders.
-std::vector<engine::RayHit> SphereCastAll(engine::World& world, const engine::Vector3& origin, float radius,
-                                          const engine::Vector3& direction, float distance, std::uint32_t mask,
-                                          engine::QueryTriggerInteraction triggers) {
-    auto* physics = engine::PhysicsSystem::Of(world);
-    if (!physics) return {};
-    return physics->SphereCastAll(origin, radius, direction, distance, mask, triggers);
-}
-
 // The enabled motors of one world.
 struct MotorList {
     std::vector<CharacterMotor*> motors;
 };
-
-Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
 // Animator parameters are optional: a controller without one simply does not hear of it.
 void SetFloat(engine::AnimatorInstance& a, std::string_view name, float value, float dt) {
@@ -227,8 +217,9 @@ void CharacterMotor::SenseGround() {
     const Vector3 origin = GetTransform().Position() + Vector3::Up() * (m_Radius + 0.05f);
     const float reach = 0.05f + (m_Radius - r) + GroundCheckDistance;
     m_Grounded = false;
-    for (const engine::RayHit& hit : SphereCastAll(GetWorld(), origin, r, Vector3::Down(), reach, engine::kAllLayers,
-                                                   engine::QueryTriggerInteraction::Ignore)) {
+    for (const engine::RayHit& hit : engine::Physics::SphereCastAll(GetWorld(), origin, r, Vector3::Down(), reach,
+                                                                    engine::kAllLayers,
+                                                                    engine::QueryTriggerInteraction::Ignore)) {
         if (hit.rigidbody == Body() || (hit.transform && hit.transform->IsChildOf(&GetTransform()))) continue;
         if (hit.normal.y < 0.5f) continue;  // a wall, not ground
         m_Grounded = true;

@@ -181,7 +181,6 @@ public:
     float DefaultCapsuleHeight() const { return m_DefaultHeight; }
     /// Current capsule height (lower while crouching) [m].
     float CurrentHeight() const { return m_Height; }
-    float CapsuleRadius() const { return m_Radius; }
     /// The point cameras follow: above the feet by PivotHeight of the current height [world m].
     engine::Vector3 Pivot() const;
     /// Horizontal velocity the motor is driving [m/s].

@@ -9,14 +9,13 @@
 #include "engine/core/world.h"
 #include "kit/character/character_motor.h"
 #include "kit/character/cover.h"
+#include "kit/character/ground_plane.h"
 
 namespace kit {
 
 using engine::Vector3;
 
 namespace {
-
-Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
 // Characters hug the back face this far from it.
 constexpr float kHugGap = 0.02f;

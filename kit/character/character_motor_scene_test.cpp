@@ -79,9 +79,7 @@ TEST(CharacterMotorScene, WalksToATallCoverPeeksFromItsCornerAndShootsTheOtherCh
     engine::World world;
     world.AddSystem<engine::PhysicsSystem>();
     world.AddSystem<engine::AnimationSystem>(std::string(TETHER_SOURCE_DIR) + "/content/animators");
-    engine::Object* ground = world.CreateObject("Ground");
-    ground->GetTransform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+    testing::MakeGround(world);
 
     // A wall 3 m long and 2 m high facing +z; the victim stands in the open beyond its right end.
     engine::Object* wall = world.CreateObject("Wall");
@@ -90,13 +88,7 @@ TEST(CharacterMotorScene, WalksToATallCoverPeeksFromItsCornerAndShootsTheOtherCh
     Cover* cover = wall->AddComponent<Cover>();
 
     auto character = [&](const std::string& name, const Vector3& at) {
-        engine::Object* o = world.CreateObject(name);
-        o->GetTransform().SetPosition(at);
-        auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-        capsule->Radius = 0.3f;
-        capsule->Height = 1.8f;
-        capsule->Center = {0, 0.9f, 0};
-        o->AddComponent<engine::Rigidbody>()->Mass = 70;
+        engine::Object* o = testing::MakeCharacterBody(world, name, at, 70);
         o->AddComponent<engine::Animator>()->SetController("armed_enemy");
         o->AddComponent<CharacterHealth>();
         return o->AddComponent<CharacterMotor>();

@@ -1,6 +1,7 @@
 #include "kit/character/character_motor.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/physics/physics_components.h"
 #include "kit/character/gun.h"
@@ -31,19 +32,11 @@ protected:
     void SetUp() override {
         KitTest::SetUp();
         world.AddSystem<engine::PhysicsSystem>();
-        engine::Object* ground = world.CreateObject("Ground");
-        ground->GetTransform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+        testing::MakeGround(world);
     }
 
     CharacterMotor* MakeCharacter(const std::string& name, const Vector3& position, int guns = 0) {
-        engine::Object* o = world.CreateObject(name);
-        o->GetTransform().SetPosition(position);
-        auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-        capsule->Radius = 0.3f;
-        capsule->Height = 1.8f;
-        capsule->Center = {0, 0.9f, 0};
-        o->AddComponent<engine::Rigidbody>()->Mass = 70;
+        engine::Object* o = testing::MakeCharacterBody(world, name, position, 70);
         auto* motor = o->AddComponent<CharacterMotor>();
         for (int i = 0; i < guns; ++i) {
             engine::Object* g = world.CreateObject(name + "Gun" + std::to_string(i + 1));

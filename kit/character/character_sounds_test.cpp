@@ -12,15 +12,8 @@ namespace {
 TEST(CharacterSounds, FootstepsArePacedByTheDistanceWalked) {
     engine::World world;
     world.AddSystem<engine::PhysicsSystem>();
-    engine::Object* ground = world.CreateObject("Ground");
-    ground->GetTransform().SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
-    engine::Object* o = world.CreateObject("Hero");
-    auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-    capsule->Radius = 0.3f;
-    capsule->Height = 1.8f;
-    capsule->Center = {0, 0.9f, 0};
-    o->AddComponent<engine::Rigidbody>();
+    testing::MakeGround(world);
+    engine::Object* o = testing::MakeCharacterBody(world, "Hero", {0, 0, 0});
     auto* motor = o->AddComponent<CharacterMotor>();
     auto* sounds = o->AddComponent<CharacterSounds>();
 

@@ -13,19 +13,6 @@ namespace kit {
 using engine::Quaternion;
 using engine::Vector3;
 
-namespace {
-
-// Every hit of a swept sphere (none without physics), so the camera can skip its target's colliders.
-std::vector<engine::RayHit> SphereCastAll(engine::World& world, const engine::Vector3& origin, float radius,
-                                          const engine::Vector3& direction, float distance, std::uint32_t mask,
-                                          engine::QueryTriggerInteraction triggers) {
-    auto* physics = engine::PhysicsSystem::Of(world);
-    if (!physics) return {};
-    return physics->SphereCastAll(origin, radius, direction, distance, mask, triggers);
-}
-
-}  // namespace
-
 void FollowCamera::SetView(float yaw, float pitch) {
     m_Yaw = yaw;
     m_Pitch = std::clamp(pitch, MinPitch, MaxPitch);
@@ -66,8 +53,9 @@ void FollowCamera::LateUpdate() {
 
     // Keep a wall from coming between the camera and the character.
     float distance = m_Distance;
-    for (const engine::RayHit& hit : SphereCastAll(GetWorld(), m_Focus, CollisionRadius, back, m_Distance,
-                                                   engine::kAllLayers, engine::QueryTriggerInteraction::Ignore)) {
+    for (const engine::RayHit& hit : engine::Physics::SphereCastAll(GetWorld(), m_Focus, CollisionRadius, back,
+                                                                    m_Distance, engine::kAllLayers,
+                                                                    engine::QueryTriggerInteraction::Ignore)) {
         if (hit.transform && hit.transform->IsChildOf(target)) continue;
         distance = std::max(0.1f, hit.distance - 0.05f);
         break;

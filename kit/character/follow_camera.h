@@ -57,8 +57,6 @@ public:
     float Yaw() const { return m_Yaw; }
     /// Turns the camera to a heading and pitch [deg] (scripts, cut-scene ends).
     void SetView(float yaw, float pitch);
-    /// The point the camera circles [world m].
-    engine::Vector3 Focus() const { return m_Focus; }
 
 private:
     bool m_Placed = false;

@@ -20,16 +20,9 @@ protected:
         KitTest::SetUp();
         input = &world.AddSystem<engine::InputModule>(engine::InputBindings{});
         world.AddSystem<engine::PhysicsSystem>();
-        engine::Object* ground = world.CreateObject("Ground");
-        ground->GetTransform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->Size = {60, 1, 60};
+        testing::MakeGround(world);
 
-        hero = world.CreateObject("Hero");
-        auto* capsule = hero->AddComponent<engine::CapsuleCollider>();
-        capsule->Radius = 0.3f;
-        capsule->Height = 1.8f;
-        capsule->Center = {0, 0.9f, 0};
-        hero->AddComponent<engine::Rigidbody>()->Mass = 70;
+        hero = testing::MakeCharacterBody(world, "Hero", {0, 0, 0}, 70);
         motor = hero->AddComponent<CharacterMotor>();
         controller = hero->AddComponent<ThirdPersonController>();
         hero->AddComponent<PlayerController>();

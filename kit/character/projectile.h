@@ -45,8 +45,6 @@ public:
     void Launch(const engine::Vector3& direction, engine::Object* attacker, engine::Object* ignore = nullptr);
     /// Current velocity [m/s].
     engine::Vector3 Velocity() const { return m_Velocity; }
-    /// Whether it has struck something (it goes away at the end of that frame).
-    bool HasHit() const { return m_Hit; }
 
     /// Reports a projectile hit on struck (see the top of this file).
     static void ReportHit(engine::Object& struck, const HitRecord& hit, bool byMessage);

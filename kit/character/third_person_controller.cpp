@@ -9,14 +9,13 @@
 #include "kit/character/character_motor.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/follow_camera.h"
+#include "kit/character/ground_plane.h"
 
 namespace kit {
 
 using engine::Vector3;
 
 namespace {
-
-Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
 bool IsOwn(const engine::RayHit& hit, const engine::Transform& self) {
     return hit.transform && hit.transform->IsChildOf(&self);

@@ -52,8 +52,6 @@ public:
     engine::Vector3 AimTarget() const { return m_AimTarget; }
     /// The character being aimed at under a high camera; null when none.
     engine::Object* AimedCharacter() const { return m_Aimed.Get(); }
-    /// Whether the crouch toggle is on.
-    bool CrouchToggled() const { return m_Crouch; }
     /// The camera in use (the field, or the follow camera found for this object).
     engine::Transform* CameraTransform() const;
 

@@ -21,9 +21,7 @@ protected:
         Hooks::Of(world).FindAI = [](engine::Object& o) -> engine::Component* {
             return o.GetComponent<testing::FakeAI>();
         };
-        engine::Object* ground = world.CreateObject("Ground");
-        ground->GetTransform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<engine::BoxCollider>()->Size = {80, 1, 80};
+        testing::MakeGround(world, 80);
         hero = MakeCharacter("Hero", {0, 0, 0}, false);
         engine::Object* g = world.CreateObject("HeroGun");
         g->GetTransform().SetParent(&hero->GetTransform());
@@ -33,13 +31,7 @@ protected:
         controller = hero->AddComponent<ThirdPersonController>();
     }
     engine::Object* MakeCharacter(const std::string& name, const Vector3& position, bool ai) {
-        engine::Object* o = world.CreateObject(name);
-        o->GetTransform().SetPosition(position);
-        auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-        capsule->Radius = 0.3f;
-        capsule->Height = 1.8f;
-        capsule->Center = {0, 0.9f, 0};
-        o->AddComponent<engine::Rigidbody>();
+        engine::Object* o = testing::MakeCharacterBody(world, name, position);
         o->AddComponent<CharacterMotor>();
         if (ai) o->AddComponent<testing::FakeAI>();
         return o;

@@ -4,55 +4,37 @@
 #include <cmath>
 #include <random>
 
+#include "engine/core/load_error.h"
+
 namespace kit {
 
 using engine::FieldError;
 using engine::Json;
 using engine::Vector3;
 
-namespace {
-
-template <class T>
-void Read(const Json& params, const char* key, T& out) {
-    if (!params.contains(key)) return;
-    const Json& v = params[key];
-    if constexpr (std::is_integral_v<T>) {
-        if (!v.is_number_integer()) throw FieldError(std::string("city: \"") + key + "\" must be a whole number");
-    } else {
-        if (!v.is_number()) throw FieldError(std::string("city: \"") + key + "\" must be a number");
-    }
-    out = v.get<T>();
+void CityParams::Describe(engine::FieldVisitor& v) {
+    v.Field("blocksX", BlocksX, engine::AtLeast(1));
+    v.Field("blocksZ", BlocksZ, engine::AtLeast(1));
+    v.Field("blockSize", BlockSize);
+    v.Field("roadWidth", RoadWidth, engine::AtLeast(4));
+    v.Field("sidewalkWidth", SidewalkWidth, engine::AtLeast(1));
+    v.Field("minHeight", MinHeight, engine::AtLeast(3));
+    v.Field("maxHeight", MaxHeight);
+    v.Field("arenas", Arenas, engine::AtLeast(0));
+    v.Field("seed", Seed);
 }
 
-void Require(bool ok, const char* message) {
-    if (!ok) throw FieldError(std::string("city: ") + message);
+void CityParams::OnValidate() const {
+    if (static_cast<long long>(BlocksX) * BlocksZ > 400) throw FieldError("blocksX", "\"blocksX\" × \"blocksZ\" must be 400 blocks at most");
+    if (BlockSize < 2.0f * SidewalkWidth + 8.0f)
+        throw FieldError("blockSize", "must leave at least 8 m inside the sidewalks");
+    if (MaxHeight < MinHeight) throw FieldError("maxHeight", "must be at least \"minHeight\"");
+    if (Arenas > BlocksX * BlocksZ) throw FieldError("arenas", "must be at most the number of blocks");
 }
-
-}  // namespace
 
 CityParams CityParams::FromJson(const Json& params) {
     CityParams p;
-    if (!params.is_object()) throw FieldError("city: parameters must be an object");
-    static const char* const kKeys[] = {"type", "name", "comment", "blocksX", "blocksZ", "blockSize", "roadWidth",
-                                        "sidewalkWidth", "minHeight", "maxHeight", "arenas", "seed"};
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
-            throw FieldError("city: unknown parameter \"" + it.key() + "\"");
-    Read(params, "blocksX", p.BlocksX);
-    Read(params, "blocksZ", p.BlocksZ);
-    Read(params, "blockSize", p.BlockSize);
-    Read(params, "roadWidth", p.RoadWidth);
-    Read(params, "sidewalkWidth", p.SidewalkWidth);
-    Read(params, "minHeight", p.MinHeight);
-    Read(params, "maxHeight", p.MaxHeight);
-    Read(params, "arenas", p.Arenas);
-    Read(params, "seed", p.Seed);
-    Require(p.BlocksX >= 1 && p.BlocksZ >= 1 && p.BlocksX * p.BlocksZ <= 400, "\"blocksX\" and \"blocksZ\" must be 1 or more (400 blocks at most)");
-    Require(p.RoadWidth >= 4.0f, "\"roadWidth\" must be at least 4");
-    Require(p.SidewalkWidth >= 1.0f, "\"sidewalkWidth\" must be at least 1");
-    Require(p.BlockSize >= 2.0f * p.SidewalkWidth + 8.0f, "\"blockSize\" must leave at least 8 m inside the sidewalks");
-    Require(p.MinHeight >= 3.0f && p.MaxHeight >= p.MinHeight, "heights need 3 <= \"minHeight\" <= \"maxHeight\"");
-    Require(p.Arenas >= 0 && p.Arenas <= p.BlocksX * p.BlocksZ, "\"arenas\" must be between 0 and the number of blocks");
+    engine::ReadValues(params, p, {"type", "name", "comment"});
     return p;
 }
 

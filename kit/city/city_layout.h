@@ -29,6 +29,9 @@ struct CityParams {
     int Arenas = 2;
     std::uint64_t Seed = 1;
 
+    void Describe(engine::FieldVisitor& v);
+    /// The checks between parameters (throws FieldError naming one of them).
+    void OnValidate() const;
     /// Reads the generator's parameters; missing keys keep their defaults. Throws FieldError naming
     /// the key for a wrong type or a value that cannot make a city.
     static CityParams FromJson(const engine::Json& params);

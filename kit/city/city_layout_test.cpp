@@ -1,6 +1,7 @@
 #include "kit/city/city_layout.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace kit;
 using engine::Json;

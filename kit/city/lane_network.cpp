@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numeric>
 
+#include "kit/character/ground_plane.h"
+
 namespace kit {
 
 using engine::Vector3;
 
 namespace {
-
-Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
 Vector3 FlatDirection(const Vector3& from, const Vector3& to) {
     Vector3 d = Flat(to - from);

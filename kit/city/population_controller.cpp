@@ -9,6 +9,7 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics_system.h"
+#include "kit/character/ground_plane.h"
 #include "kit/city/city_map.h"
 #include "kit/city/traffic_car.h"
 
@@ -25,8 +26,6 @@ namespace {
 struct Running {
     PopulationController* controller = nullptr;
 };
-
-Vector3 Flat(const Vector3& v) { return {v.x, 0, v.z}; }
 
 // Walkers are re-sorted into near and far this many per frame, round the member list.
 constexpr std::size_t kLodPerFrame = 64;

@@ -53,16 +53,8 @@ void ExpectCounts(CityWorld& city, int pedestrians, int vehicles, int police) {
     EXPECT_EQ(live.Police, pc->PoliceCount());
 }
 
-test::CityWorldOptions Small() {
-    test::CityWorldOptions o;
-    o.City.BlocksX = 2;
-    o.City.BlocksZ = 2;
-    o.Animation = false;
-    return o;
-}
-
 TEST(PopulationController, APointWithAPersonWithin25MetresIsRefused) {
-    CityWorld city(Small());
+    CityWorld city(test::SmallCity());
     city.Population->MaxPedestrians = 0;  // nothing of its own in the way
     const Vector3 point = city.Layout.Blocks.back().Center;
     // Keep the hero out of the test's way.
@@ -89,7 +81,7 @@ TEST(PopulationController, APointWithAPersonWithin25MetresIsRefused) {
 }
 
 TEST(PopulationController, SpawnsOnPedGroundInTheRingUpToTheCapsAndNeverBesideSomebody) {
-    CityWorld city(Small());
+    CityWorld city(test::SmallCity());
     PopulationController& pc = *city.Population;
     pc.MaxPedestrians = 6;
     pc.MaxVehicles = 5;
@@ -149,7 +141,7 @@ TEST(PopulationController, SpawnsOnPedGroundInTheRingUpToTheCapsAndNeverBesideSo
 }
 
 TEST(PopulationController, CountsEqualTheLiveObjectsHoweverTheyGo) {
-    CityWorld city(Small());
+    CityWorld city(test::SmallCity());
     PopulationController& pc = *city.Population;
     pc.MaxPedestrians = 100;
     pc.MaxVehicles = 100;
@@ -257,7 +249,7 @@ TEST(PopulationController, CountsEqualTheLiveObjectsHoweverTheyGo) {
 }
 
 TEST(PopulationController, LivePoliceCountAgainstTheCap) {
-    CityWorld city(Small());
+    CityWorld city(test::SmallCity());
     PopulationController& pc = *city.Population;
     pc.MaxPolice = 2;
     std::vector<Object*> police;
@@ -283,7 +275,7 @@ TEST(PopulationController, LivePoliceCountAgainstTheCap) {
 }
 
 TEST(PopulationController, OneInstancePerWorldReachedWithoutASearch) {
-    CityWorld city(Small());
+    CityWorld city(test::SmallCity());
     EXPECT_EQ(PopulationController::Instance(city.World), city.Population);
     EXPECT_EQ(city.Population->Player(), &city.Hero->GetTransform());
     Object* camera = city.World.CreateObject("Camera");

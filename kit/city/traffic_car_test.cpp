@@ -18,16 +18,8 @@ using engine::Object;
 using engine::Vector3;
 using test::CityWorld;
 
-test::CityWorldOptions Small() {
-    test::CityWorldOptions o;
-    o.City.BlocksX = 2;
-    o.City.BlocksZ = 2;
-    o.Animation = false;
-    return o;
-}
-
 TEST(TrafficCar, KeepsItsDistanceBrakesForPeopleAndReportsItsMotionAsVelocity) {
-    CityWorld city(Small());
+    CityWorld city(test::SmallCity());
     PopulationController& pc = *city.Population;
     pc.SetPlayer(nullptr);  // no spawning of its own
     pc.MaxVehicles = 2;

@@ -34,7 +34,36 @@ def card(title, accent, children, size=(620,420)):
          node("Title", rect((0,1),(1,1),pos=(0,-56),size=(-40,60)), [text(title, 40, accent, bold=True)])]+children)
 red=[0.86,0.2,0.22,1]; gold=[1.0,0.78,0.2,1]; blue=[0.3,0.65,1.0,1]
 primary=(0.78,0.16,0.2,0.95)
+# The dialogue box sits at the bottom of the screen, first under the canvas so that panels draw over it.
+def dm(method, comp="DialogueManager"): return {"target":"Dialogue Manager","component":comp,"method":method}
+dialogue_box = node("Dialogue", rect((0.5,0),pos=(0,120),size=(980,190)), [img([0.09,0.1,0.14,0.94])], [
+  node("Accent", rect((0,1),(1,1),pos=(0,-4),size=(0,8)), [img(gold,"rect")]),
+  node("Sender", rect((0,1),(1,1),pos=(0,-36),size=(-60,40)), [text("", 28, gold, 0, True)]),
+  node("Message", rect((0,0),(1,1),pos=(-70,-18),size=(-200,-76)), [text("", 26, (0.92,0.93,0.96,1), 0)]),
+  shortcut(button("Next", "NEXT", [dm("OnNextPressed"), dm("Play","AudioSource")], (390,-52), size=(160,56),
+                  colour=primary), "Next")], active=False)
+
+# The weapon switch: arrows step through bare hands and the guns the player owns (slot = position
+# in Guns, as in the shop and saved progress); the icon names the weapon, Rounds the clip.
+def ws(method): return [{"target":"UI/InGame/Weapon Switch","component":"UIWeaponSwitch","method":method}]
+WEAPONS = [("Fists","FISTS",[0.7,0.15,0.18,0.9]), ("Pistol","PISTOL",[0.3,0.65,1.0,0.9]),
+           ("Rifle","RIFLE",[0.35,0.75,0.4,0.9]), ("Launcher","LAUNCHER",[1.0,0.6,0.2,0.9])]
+def weapon_switch():
+    icons=[node(n, rect(size=(190,64)), [img(c)],
+                [node("Name", rect((0,0),(1,1),size=(0,0)), [text(label, 26, bold=True)])], active=(i==0))
+           for i,(n,label,c) in enumerate(WEAPONS)]
+    return node("Weapon Switch", rect((0,1),pos=(190,-64),size=(340,76)),
+        [{"type":"UIWeaponSwitch","Controller":"Hero",
+          "Guns":[{"Icon":"UI/InGame/Weapon Switch/Icons/"+n,"Index":i} for i,(n,_,_) in enumerate(WEAPONS)],
+          "FistBtns":["Controls/Punch","Controls/Kick"],
+          "otherBtns":["Controls/Fire","Controls/Aim","Controls/Reload"],
+          "Rounds":"UI/InGame/Weapon Switch/Rounds"}],
+        [node("Icons", rect(size=(190,64)), [], icons),
+         shortcut(button("Previous", "<", ws("PrevWeapon"), (-135,0), size=(56,64)), "WeaponPrevious"),
+         shortcut(button("Next", ">", ws("NextWeapon"), (135,0), size=(56,64)), "WeaponNext"),
+         node("Rounds", rect(pos=(0,-56),size=(190,32)), [text("", 24, gold, bold=True)])])
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
+  dialogue_box,
   # Bars float over heads at fighting distances (10-15 m); arrows point to aware gunmen off screen.
   node("InGame", full(), [{"type":"EnemyDisplayManager","HealthPrototype":"template:enemy_health_bar",
                            "ArrowPrototype":"template:enemy_arrow","Player":"Hero",
@@ -43,6 +72,7 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
            {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
+     weapon_switch(),
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
@@ -63,10 +93,10 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
 ])
-def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55)):
+def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55), active=True):
     return node(name, rect((1,0),pos=pos,size=(size,size)),
         [img(list(colour),"circle"), {"type":"TouchButton","InputButton":inp}],
-        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])])
+        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])], active)
 controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   node("Joystick", rect((0,0),pos=(190,190),size=(240,240)),
        [img([0.09,0.1,0.14,0.45],"circle"), {"type":"Joystick","Radius":80}],
@@ -78,6 +108,10 @@ controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   touch("Web", "WEB", "WebThrow", (-380,130), 96),
   touch("Grab", "PULL", "Grab", (-370,260), 90),
   touch("Drop", "DROP", "Drop", (-110,360), 84),
+  # Shown instead of PUNCH and KICK while a gun is in hand (the weapon switch swaps them).
+  touch("Fire", "FIRE", "Fire1", (-250,120), colour=(0.85,0.45,0.1,0.7), active=False),
+  touch("Aim", "AIM", "Aim", (-120,230), 96, active=False),
+  touch("Reload", "RELOAD", "Reload", (-380,30), 84, active=False),
 ])
 
 # Enemy groups: each an inactive object placed at a generated anchor, holding fighters around it.
@@ -118,6 +152,37 @@ checkpoints = {"name":"Checkpoints","children":[
   checkpoint("Crossing", "City/Arena 2/Start", (0,0,0)),
   checkpoint("Yard Gate", "City/Arena 1/Start", (0,0,0)),
 ]}
+# Cut-scenes: each an inactive object placed at an arena, with its own camera (drawn over the play
+# camera by its depth) and its shot markers, all switched on by the scene itself.
+def cam_rig(pos):
+    return {"name":"Camera", "active":False, "position":list(pos), "components":[
+        {"type":"Camera","FieldOfView":55,"Depth":1}, {"type":"SmoothFollow"}]}
+def shot(i, pos, yaw): return {"name":"Shot %d"%i, "active":False, "position":list(pos), "rotation":[0,yaw,0]}
+def intro_call(path, method): return {"target":"Cutscenes/"+path, "component":"LevelIntro", "method":method}
+def line(sender, message, calls=()): return {"Sender":sender, "Message":message, "onNext":list(calls)}
+def cutscene(name, anchor, shots, fields):
+    kids=[cam_rig((0,6,-8))]+[shot(i,p,y) for i,(p,y) in enumerate(shots)]
+    intro={"type":"LevelIntro","Cam":"Cutscenes/%s/Camera"%name,
+           "CamDummies":[{"CamDummy":"Cutscenes/%s/Shot %d"%(name,i)} for i in range(len(shots))]}
+    intro.update(fields)
+    return {"name":name, "active":False, "components":[{"type":"PlaceAt","Anchor":anchor}, intro], "children":kids}
+ci = "Crossing Intro"
+cutscenes = {"name":"Cutscenes","children":[
+  cutscene(ci, "City/Arena 2", [((0,1,2),0), ((3,1,3),240), ((-3,1,3),120)], {
+    "DialogueType":1, "conversation":{"Name":"Crossing briefing","Dialogues":[
+      line("DISPATCH", "A gang is gathering at the crossing. Four of them, and they are not here to sightsee.",
+           [intro_call(ci,"SwitchDummy")]),
+      line("HERO", "I see them. Where are they headed?", [intro_call(ci,"SwitchDummy")]),
+      line("DISPATCH", "Right through the crossing, at rush hour. Get there before they do."),
+      line("HERO", "On my way.", [intro_call(ci,"EndIt")])]},
+    "OnEnd":gm("ShowMissionStatment")}),
+  cutscene("Crossing Ending", "City/Arena 2", [((0,1,3),180)], {
+    "DialogueType":0, "dialogue":line("DISPATCH", "That was the last of them. The crossing is clear again.",
+                                      [intro_call("Crossing Ending","EndIt")]),
+    "OnEnd":[dict(gm("OnSucessAfter")[0], arg=3)]}),
+  cutscene("Boss Ending", "City/Arena 0", [((0,1,-4),0)], {
+    "DontUseDialogue":True, "EndTheSceneIn":3, "OnEnd":[dict(gm("OnSucessAfter")[0], arg=3)]}),
+]}
 def obj(o, deactivate=True): return {"DeActivateAfterCompletion":deactivate, "AssociatedObject":o}
 def kill(group, count): return {"ObjectiveType":0, "AssociatedObjects":[obj("Enemies/"+group)] + [obj(None,False)]*(count-1)}
 def secure(cp): return {"ObjectiveType":2, "AssociatedObjects":[obj("Checkpoints/"+cp)]}
@@ -127,11 +192,11 @@ missions = [
   {"Name":"Lookout", "Statment":"Climb to the rooftop lookout to spot the crew, then beat the three of them in the yard.",
    "Objectives":[secure("Rooftop Lookout"), kill("Yard Crew",3)]},
   {"Name":"Crossing", "Statment":"Get to the crossing before the gang does, then stop all four of them.",
-   "Objectives":[secure("Crossing"), kill("Crossing Gang",4)]},
+   "Objectives":[dict(secure("Crossing"), Intro="Cutscenes/"+ci), dict(kill("Crossing Gang",4), Ending="Cutscenes/Crossing Ending")]},
   {"Name":"Two Yards", "Statment":"Two crews at once: clear the yard, reach its gate, then clear the market.",
    "Objectives":[kill("Yard Crew",3), secure("Yard Gate"), kill("Market Gang",3)]},
   {"Name":"Boss", "Statment":"The boss and his crew hold the market. Five fighters. End it.",
-   "Objectives":[kill("Boss Crew",5)]},
+   "Objectives":[dict(kill("Boss Crew",5), Ending="Cutscenes/Boss Ending")]},
   {"Name":"Gunfight", "Statment":"An armed crew has dug in behind the covers of the crossing. They shoot back. Take all four of them down.",
    "Objectives":[kill("Armed Crew",4)]},
 ]
@@ -146,13 +211,16 @@ level = {"name":"Level","components":[
   {"type":"AudioSource"}]}
 camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":55},{"type":"FollowCamera","Target":"Hero","Distance":6.5,"Height":1.4,"Pitch":18}]}
 hero = {"name":"Hero","template":"hero"}
+# Always active: hiding the box must not switch the manager off. The box's click sound plays here.
+dialogue = {"name":"Dialogue Manager", "components":[{"type":"DialogueManager","WholeDialogue":"UI/Dialogue",
+  "SenderTxt":"UI/Dialogue/Sender","MessageTxt":"UI/Dialogue/Message"}, {"type":"AudioSource","Clip":"button_click"}]}
 population = {"name":"Population", "components":[{"type":"PopulationController",
   "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
   "MaxPedestrians":40, "MaxVehicles":12, "MaxPolice":4, "Player":"Hero", "Camera":"Main Camera"}]}
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,
                  "sidewalkWidth":3,"minHeight":9,"maxHeight":34,"arenas":3,"seed":7}],
-  "objects":[level, camera, hero, population, enemies, checkpoints, marks, ui, controls]}
+  "objects":[level, camera, hero, dialogue, population, enemies, checkpoints, marks, cutscenes, ui, controls]}
 
 def dump(o, ind=0):
     s=json.dumps(o)

@@ -66,6 +66,18 @@ inline std::string MeleeControllerDirectory() {
     return dir;
 }
 
+/// A standing body: kinematic rigid body and a 1.8 m capsule 0.35 m in radius, origin at the feet.
+inline engine::Object* MakeStandingBody(engine::World& world, const char* name, engine::Vector3 at) {
+    engine::Object* o = world.CreateObject(name);
+    o->GetTransform().SetPosition(at);
+    o->AddComponent<engine::Rigidbody>()->IsKinematic = true;
+    auto* capsule = o->AddComponent<engine::CapsuleCollider>();
+    capsule->Center = {0, 0.9f, 0};
+    capsule->Radius = 0.35f;
+    capsule->Height = 1.8f;
+    return o;
+}
+
 class MeleeTest : public ::testing::Test {
 protected:
     MeleeTest() {
@@ -81,17 +93,7 @@ protected:
         for (int i = 0; i < n; ++i) world.Tick(kFrame);
     }
 
-    /// A standing body: kinematic rigid body and a 1.8 m capsule, origin at the feet.
-    engine::Object* Body(const char* name, engine::Vector3 at) {
-        engine::Object* o = world.CreateObject(name);
-        o->GetTransform().SetPosition(at);
-        o->AddComponent<engine::Rigidbody>()->IsKinematic = true;
-        auto* capsule = o->AddComponent<engine::CapsuleCollider>();
-        capsule->Center = {0, 0.9f, 0};
-        capsule->Radius = 0.35f;
-        capsule->Height = 1.8f;
-        return o;
-    }
+    engine::Object* Body(const char* name, engine::Vector3 at) { return MakeStandingBody(world, name, at); }
     engine::Animator* Animate(engine::Object* o) {
         auto* a = o->AddComponent<engine::Animator>();
         a->SetController("melee_test");

@@ -5,6 +5,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/npc/ground_locomotion.h"
+#include "kit/city/navigation_geometry.h"
 
 namespace game::test {
 
@@ -46,12 +47,7 @@ StreetYard::StreetYard() {
     Ground->AddComponent<engine::BoxCollider>()->Size = {2 * kHalf, 1, 2 * kHalf};
 
     Navigation->GeometrySource = [this](engine::World&, engine::NavBuildInput& input) {
-        std::uint32_t mask = 0;
-        for (const std::string& name : Navigation->Settings().WalkableLayers) {
-            const int layer = Physics->NameToLayer(name);
-            if (layer >= 0) mask |= 1u << layer;
-        }
-        Physics->CollectStaticGeometry(mask, input.Vertices, input.Indices);
+        kit::CollectWalkableGeometry(*Physics, Navigation->Settings().WalkableLayers, input);
         input.Volumes.push_back({{{-kHalf / 2, 0, 0}, {kHalf, 2, 2 * kHalf}, 0}, "Ped"});
         input.Volumes.push_back({{{kHalf / 2, 0, 0}, {kHalf, 2, 2 * kHalf}, 0}, "Road"});
     };

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the character kit's tests: a listener that journals the messages the
-// kit sends, and a fixture that clears the kit's global hooks around each test.
+// kit sends, a ground and a character's body, and a fixture that clears the kit's global hooks
+// around each test.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/physics/physics_components.h"
 #include "kit/character/character_health.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/kit_hooks.h"
@@ -40,6 +42,28 @@ public:
 class FakeAI : public engine::Component {
     TETHER_COMPONENT(FakeAI)
 };
+
+/// A flat static ground box, its top at y = 0, size [m] on a side.
+inline engine::Object* MakeGround(engine::World& world, float size = 60) {
+    engine::Object* ground = world.CreateObject("Ground");
+    ground->GetTransform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<engine::BoxCollider>()->Size = {size, 1, size};
+    return ground;
+}
+
+/// A character's body as the motor expects it: a capsule 1.8 m tall and 0.3 m in radius standing on
+/// the object's origin, and a dynamic Rigidbody of mass [kg].
+inline engine::Object* MakeCharacterBody(engine::World& world, const std::string& name, const engine::Vector3& position,
+                                         float mass = 1.0f) {
+    engine::Object* o = world.CreateObject(name);
+    o->GetTransform().SetPosition(position);
+    auto* capsule = o->AddComponent<engine::CapsuleCollider>();
+    capsule->Radius = 0.3f;
+    capsule->Height = 1.8f;
+    capsule->Center = {0, 0.9f, 0};
+    o->AddComponent<engine::Rigidbody>()->Mass = mass;
+    return o;
+}
 
 class KitTest : public ::testing::Test {
 protected:

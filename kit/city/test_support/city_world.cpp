@@ -6,6 +6,7 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/physics_components.h"
 #include "kit/city/city_walker.h"
+#include "kit/city/navigation_geometry.h"
 #include "kit/city/traffic_car.h"
 
 namespace kit::test {
@@ -87,12 +88,7 @@ CityWorld::CityWorld(const CityWorldOptions& options) {
     Layout = MakeCityLayout(options.City);
     BuildStatic();
     Navigation->GeometrySource = [this](engine::World&, engine::NavBuildInput& input) {
-        std::uint32_t mask = 0;
-        for (const std::string& name : Navigation->Settings().WalkableLayers) {
-            const int layer = Physics->NameToLayer(name);
-            if (layer >= 0) mask |= 1u << layer;
-        }
-        Physics->CollectStaticGeometry(mask, input.Vertices, input.Indices);
+        kit::CollectWalkableGeometry(*Physics, Navigation->Settings().WalkableLayers, input);
         const float curb = CityLayout::kCurb;
         for (const CityBox& b : Layout.Boxes) {
             switch (b.Piece) {

@@ -32,6 +32,15 @@ struct CityWorldOptions {
     }
 };
 
+/// Two blocks by two and no animators: the quick city for tests that need only streets and lanes.
+inline CityWorldOptions SmallCity() {
+    CityWorldOptions o;
+    o.City.BlocksX = 2;
+    o.City.BlocksZ = 2;
+    o.Animation = false;
+    return o;
+}
+
 class CityWorld {
 public:
     explicit CityWorld(const CityWorldOptions& options = {});
