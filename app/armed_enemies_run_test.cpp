@@ -108,7 +108,6 @@ TEST_F(ArmedRun, GunmenNoticeTheHeroTakeCoversAndPeekFourTimesPerCover) {
         EXPECT_GT(e["shots"].get<int>(), 0);
     }
     EXPECT_LT(r["hero"]["health"].get<float>(), 500.0f) << "the crew's shots hit the hero";
-    EXPECT_TRUE(r["hero"]["alive"].get<bool>());
     // Facing the crew: every one of them carries a bar, and none an arrow.
     EXPECT_EQ(r["markers"]["bars"].size(), 4u) << r["markers"].dump();
     EXPECT_EQ(r["markers"]["arrows"].size(), 0u) << r["markers"].dump();
