@@ -47,9 +47,27 @@ void AIController::OnValidate() {
 
 void AIController::Start() { CharacterRegistry::FirstRefresh(GetWorld()); }
 
-kit::CharacterMotor* AIController::Motor() const { return GetComponent<kit::CharacterMotor>(); }
-kit::CharacterHealth* AIController::Health() const { return GetComponent<kit::CharacterHealth>(); }
-engine::NavMeshAgent* AIController::Agent() const { return GetComponent<engine::NavMeshAgent>(); }
+// The object's parts are found once and kept; a part removed later reads as missing and is looked
+// for again.
+kit::CharacterMotor* AIController::Motor() const {
+    if (!m_Motor) m_Motor = GetComponent<kit::CharacterMotor>();
+    return m_Motor.Get();
+}
+kit::CharacterHealth* AIController::Health() const {
+    if (!m_Health) m_Health = GetComponent<kit::CharacterHealth>();
+    return m_Health.Get();
+}
+engine::NavMeshAgent* AIController::Agent() const {
+    if (!m_Agent) m_Agent = GetComponent<engine::NavMeshAgent>();
+    return m_Agent.Get();
+}
+kit::CharacterMotor* AIController::MotorOf(engine::Object* obj) const {
+    if (!obj) return nullptr;
+    if (obj == GetObject()) return Motor();
+    if (obj != _enemy.Get()) return obj->GetComponent<kit::CharacterMotor>();
+    if (!m_EnemyMotor || m_EnemyMotor.Get()->GetObject() != obj) m_EnemyMotor = obj->GetComponent<kit::CharacterMotor>();
+    return m_EnemyMotor.Get();
+}
 const kit::CharacterRecord* AIController::OwnRecord() const { return CharacterRegistry::Get(GetObject()); }
 Vector3 AIController::Position() const { return GetTransform().Position(); }
 
@@ -153,7 +171,7 @@ void AIController::Frame() {
     }
     // 9. A destroyed opponent counts as dead.
     engine::Object* enemy = _enemy.Get();
-    kit::CharacterMotor* enemyMotor = enemy ? enemy->GetComponent<kit::CharacterMotor>() : nullptr;
+    kit::CharacterMotor* enemyMotor = MotorOf(enemy);
     if (!enemyMotor || !enemyMotor->IsAlive()) return;
 
     // 10. Own sight.

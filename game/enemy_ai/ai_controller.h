@@ -8,6 +8,7 @@
 // retreat searches (ai_controller_search.cpp) and aiming and firing (ai_controller_fire.cpp).
 // The agent only plans and simulates; the controller steers the motor along it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,10 @@ private:
         return Behaviour.IsFightingUsingCovers ? CoveredFightingBursts : CoveredApproachBursts;
     }
     kit::CharacterMotor* Motor() const;
+    /// The motor of obj, kept for this object and the opponent (asked many times a frame).
+    kit::CharacterMotor* MotorOf(engine::Object* obj) const;
+    /// The Cover layer's mask (all layers without one), asked of physics once.
+    std::uint32_t CoverMask();
     kit::CharacterHealth* Health() const;
     engine::NavMeshAgent* Agent() const;
     const kit::CharacterRecord* OwnRecord() const;
@@ -161,6 +166,10 @@ private:
 
     // Not part of the plan: the first aim sample of the controller's life sets both aim points.
     bool m_Sampled = false;
+    mutable engine::Handle<kit::CharacterMotor> m_Motor, m_EnemyMotor;
+    mutable engine::Handle<kit::CharacterHealth> m_Health;
+    mutable engine::Handle<engine::NavMeshAgent> m_Agent;
+    std::uint32_t m_CoverMask = 0;
     bool m_EnemyChosen = false;
     engine::Vector3 m_FireTarget;
     bool m_HasFireTarget = false;

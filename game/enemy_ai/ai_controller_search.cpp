@@ -30,6 +30,15 @@ float PathLength(const std::vector<Vector3>& corners, std::size_t limit) {
 }
 }  // namespace
 
+std::uint32_t AIController::CoverMask() {
+    if (m_CoverMask == 0)
+        if (auto* physics = GetWorld().GetSystem<engine::PhysicsSystem>()) {
+            m_CoverMask = physics->GetMask({"Cover"});
+            if (m_CoverMask == 0) m_CoverMask = engine::kAllLayers;
+        }
+    return m_CoverMask;
+}
+
 void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool ignoreSight) {
     ++m_CoverSearches;
     engine::World& world = GetWorld();
@@ -51,9 +60,7 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
     if (auto* physics = world.GetSystem<engine::PhysicsSystem>()) {
         // Covers sit on the Cover layer: asking only that layer gives the same candidates in the
         // same order, without the city's every other collider.
-        std::uint32_t mask = physics->GetMask({"Cover"});
-        if (mask == 0) mask = engine::kAllLayers;
-        physics->OverlapSphere(Position(), Cover.MaxDistance, m_Overlap, mask);
+        physics->OverlapSphere(Position(), Cover.MaxDistance, m_Overlap, CoverMask());
     }
     // The overlap buffer is walked by index: the friends test below reads the registry only.
     for (std::size_t k = 0; k < m_Overlap.size(); ++k) {

@@ -49,7 +49,7 @@ AISituation AIController::updateSituation(const AISituation& previous) {
     next.IsRetreating = enemy && OwnHealth() <= Fighting.MinHealth;
     if (enemy) {
         next.EnemyPosition = enemy->GetTransform().Position();
-        auto* enemyMotor = enemy->GetComponent<kit::CharacterMotor>();
+        kit::CharacterMotor* enemyMotor = MotorOf(enemy);
         next.IsEnemyInCover = enemyMotor && enemyMotor->IsInCover();
     }
 
@@ -72,7 +72,7 @@ bool AIController::isInSight(engine::Object* enemy, float distance) { return isI
 bool AIController::isInSight(const Vector3& origin, engine::Object* enemy, float distance) {
     if (!enemy) return false;
     const Vector3 at = enemy->GetTransform().Position();
-    if (auto* motor = enemy->GetComponent<kit::CharacterMotor>()) {
+    if (kit::CharacterMotor* motor = MotorOf(enemy)) {
         kit::Cover* cover = motor->CurrentCover();
         // A character at the end of his cover shows himself a metre to that side.
         if (cover && motor->IsNearLeftCorner() && isInSight(origin, at + cover->Left(), enemy, distance)) return true;
@@ -82,8 +82,10 @@ bool AIController::isInSight(const Vector3& origin, engine::Object* enemy, float
 }
 
 bool AIController::isInSight(const Vector3& origin, const Vector3& target, engine::Object* enemy, float maxDistance) {
-    const Vector3 a = characterTop(origin, GetObject());
-    const Vector3 b = characterTop(target, enemy);
+    const kit::CharacterMotor* ownMotor = Motor();
+    const kit::CharacterMotor* enemyMotor = MotorOf(enemy);
+    const Vector3 a = origin + Vector3::Up() * (ownMotor ? ownMotor->DefaultCapsuleHeight() : 2.0f);
+    const Vector3 b = target + Vector3::Up() * (enemyMotor ? enemyMotor->DefaultCapsuleHeight() : 2.0f);
     const float d = Vector3::Distance(a, b);
     if (d > maxDistance) return false;
     // Eye to eye with no length between them: nothing can stand in the way.
@@ -145,10 +147,10 @@ void AIController::gatherFriends() {
     const Vector3 self = Position();
     for (const kit::CharacterRecord& r : CharacterRegistry::All(GetWorld())) {
         if (r.Object == GetObject() || !r.AI || !CharacterRegistry::SameSide(r, *own)) continue;
-        auto* other = dynamic_cast<AIController*>(r.AI);
-        if (!other) continue;
         if (Vector3::Distance(r.Object->GetTransform().Position(), self) > View.CommunicationDistance) continue;
-        m_Friends.push_back(other);
+        auto* other = &r.AI->Type() == &engine::TypeOf<AIController>() ? static_cast<AIController*>(r.AI)
+                                                                        : dynamic_cast<AIController*>(r.AI);
+        if (other) m_Friends.push_back(other);
     }
 }
 
