@@ -118,7 +118,10 @@ Session::Session(const SessionSettings& settings)
             h["health"] = health->Health();
             h["alive"] = !health->IsDead();
         }
-        if (auto* motor = hero->GetComponent<kit::CharacterMotor>()) h["weapon"] = motor->CurrentWeapon();
+        if (auto* motor = hero->GetComponent<kit::CharacterMotor>()) {
+            h["weapon"] = motor->CurrentWeapon();
+            h["inCover"] = motor->IsInCover();
+        }
         return h;
     });
     m_Report->Add("weaponSwitch", [](engine::World& w) { return game::UIWeaponSwitch::Report(w); });
@@ -192,8 +195,19 @@ void Session::InstallTimeline(const std::string& file) {
             engine::Log().warn("timeline: no object '{}' to place", e.Path);
             return;
         }
-        o->GetTransform().SetPosition(e.Position);
-        if (e.Rotation) o->GetTransform().SetRotation(*e.Rotation);
+        engine::Vector3 position = e.Position;
+        std::optional<engine::Quaternion> rotation = e.Rotation;
+        if (!e.To.empty()) {
+            engine::Object* mark = m_World->FindIncludingInactive(e.To);
+            if (!mark) {
+                engine::Log().warn("timeline: no object '{}' to place '{}' at", e.To, e.Path);
+                return;
+            }
+            position = mark->GetTransform().Position();
+            if (!rotation) rotation = mark->GetTransform().Rotation();
+        }
+        o->GetTransform().SetPosition(position);
+        if (rotation) o->GetTransform().SetRotation(*rotation);
         o->SendMessage("OnPlaced");
     };
     player.OnCamera = [this](const engine::TimelineEvent& e) {

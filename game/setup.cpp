@@ -14,6 +14,7 @@
 #include "game/hero/hero_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
+#include "game/enemy_ai/enemy_ai_setup.h"
 #include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
@@ -43,6 +44,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallFighters();
     InstallGuns(world);
     InstallShop();
+    InstallEnemyAI(world);
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

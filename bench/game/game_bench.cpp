@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "bench/game/city_fill.h"
 #include "bench/naive/naive_city.h"
 #include "bench/naive/paired_frames.h"
 #include "engine/core/transform.h"
@@ -131,57 +132,9 @@ struct OurGame {
         kit::PopulationController& pc = Population();
         pc.MaxPedestrians = kPedestrians;
         pc.MaxVehicles = kVehicles;
-        const NavMesh* mesh = NavigationSystem::Of(World())->Mesh();
-        if (!mesh) throw std::runtime_error("no navigation mesh");
-        const int pedArea = Navigation::GetAreaFromName(World(), "Ped");
-        if (pedArea < 0) throw std::runtime_error("no Ped area");
-        const Vector3 lo = mesh->BoundsMin(), hi = mesh->BoundsMax();
-
-        // Points on "Ped" ground spread over the city, kept apart so no two bodies start inside each other.
-        std::vector<Vector3> taken;
-        for (auto* w : World().FindObjectsOfType<game::AICharacterControl>()) taken.push_back(w->GetTransform().Position());
-        for (int tries = 0; pc.PedestrianCount() < kPedestrians && tries < 200000; ++tries) {
-            const Vector3 probe{lo.x + Uniform() * (hi.x - lo.x), heroStart.y + 0.5f, lo.z + Uniform() * (hi.z - lo.z)};
-            Navigation::NavHit hit;
-            if (!Navigation::SamplePosition(World(), probe, hit, 3.0f, 1 << pedArea)) continue;
-            const Vector3 p = hit.position;
-            if (Vector3::Distance(p, heroStart) > kPopulationRadius || Vector3::Distance(p, heroStart) < 3.0f) continue;
-            bool clear = true;
-            for (const Vector3& t : taken) clear = clear && Vector3::Distance(t, p) > 1.5f;
-            if (!clear) continue;
-            const float yaw = Uniform() * 360.0f;
-            if (!pc.SpawnPedestrian(p, yaw)) break;
-            taken.push_back(p);
-        }
-
-        const kit::LaneNetwork& lanes = pc.Lanes();
-        if (lanes.LaneCount() == 0) throw std::runtime_error("no lanes");
-        std::vector<Vector3> cars;
-        for (auto* car : World().FindObjectsOfType<kit::TrafficCar>()) cars.push_back(car->GetTransform().Position());
-        for (int tries = 0; pc.VehicleCount() < kVehicles && tries < 200000; ++tries) {
-            const int lane = static_cast<int>(Uniform() * static_cast<float>(lanes.LaneCount())) % lanes.LaneCount();
-            if (!lanes.Drivable(lane)) continue;
-            const float along = Uniform() * lanes.Length(lane);
-            const kit::LaneSpot spot = lanes.At(lane, along);
-            bool clear = true;
-            for (const Vector3& v : cars) clear = clear && Vector3::Distance(v, spot.Point) > 12.0f;
-            for (int c = 0; c < lanes.CrossingCount(); ++c)
-                clear = clear && Vector3::Distance(lanes.CrossingCenter(c), spot.Point) > 10.0f;
-            if (!clear) continue;
-            if (!pc.SpawnVehicle(lane, along)) continue;
-            cars.push_back(spot.Point);
-        }
-
-        // The naive workload starts from where every live walker and car stands, the controller's own
-        // spawns included.
-        for (auto* w : World().FindObjectsOfType<game::AICharacterControl>()) {
-            const Transform& t = w->GetTransform();
-            pedestrians.push_back({t.Position(), t.Forward()});
-        }
-        for (auto* car : World().FindObjectsOfType<kit::TrafficCar>()) {
-            const Transform& t = car->GetTransform();
-            vehicles.push_back({t.Position(), t.Forward()});
-        }
+        bench::CityFill fill = bench::FillCity(World(), heroStart, kPedestrians, kVehicles, kPopulationRadius, rng);
+        pedestrians = std::move(fill.Pedestrians);
+        vehicles = std::move(fill.Vehicles);
     }
 
     void AddFighters() {

@@ -32,8 +32,9 @@ constexpr const char* kTypeNames[] = {"press", "axis", "click", "place", "camera
 // One event as written: which keys it takes depends on its type.
 struct EventRecord {
     TimelineEvent& E;
-    std::optional<std::string> Path, Label;
+    std::optional<std::string> Path, Label, To;
     std::optional<float> Yaw;
+    std::optional<Vector3> Position;
 
     void Describe(FieldVisitor& v) {
         v.Field("at", E.At, AtLeast(0), Required);
@@ -53,7 +54,8 @@ struct EventRecord {
                 break;
             case TimelineEventType::Place:
                 v.Field("path", E.Path, NonEmpty, Required);
-                v.Field("position", E.Position, Required);
+                v.Field("position", Position);
+                v.Field("to", To, NonEmpty);
                 v.Field("rotation", E.Rotation);
                 v.Field("yaw", Yaw);
                 break;
@@ -88,6 +90,9 @@ struct EventRecord {
                 break;
             case TimelineEventType::Place:
                 if (E.Rotation && Yaw) throw FieldError("yaw", "give either \"rotation\" or \"yaw\", not both");
+                if (Position.has_value() == To.has_value()) throw FieldError("needs either \"position\" or \"to\"");
+                E.Position = Position.value_or(Vector3{});
+                E.To = To.value_or("");
                 if (Yaw) E.Rotation = Quaternion::Euler(0, *Yaw, 0);
                 break;
             case TimelineEventType::Camera:

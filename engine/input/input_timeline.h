@@ -12,6 +12,8 @@
 //   { "at": 4.0, "type": "click", "label": "Play" }                     ... or by its label
 //   { "at": 5.0, "type": "place", "path": "Hero", "position": [0, 0, 5], "yaw": 90 }
 //                     place an object; optional "yaw" [deg] or "rotation" [x, y, z Euler deg]
+//   { "at": 5.0, "type": "place", "path": "Hero", "to": "Marks/Gunfight Front" }
+//                     ... or at another object's placement (its rotation unless one is given)
 //   { "at": 6.0, "type": "camera", "yaw": 45, "pitch": 20, "relative": false }
 //                     turn the camera to (or, relative, by) yaw and/or pitch [deg]
 //   { "at": 8.0, "type": "message", "path": "Enemies/Thug 1", "message": "Kill" }
@@ -61,6 +63,8 @@ struct TimelineEvent {
     // place and spawn
     Vector3 Position;
     std::optional<Quaternion> Rotation;
+    /// Path of an object to stand at instead of Position; empty when Position is given.
+    std::string To;
     // camera
     std::optional<float> Yaw;    ///< [deg]
     std::optional<float> Pitch;  ///< [deg]

@@ -192,6 +192,10 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
          R"(t.json: object 'place', field 'events[0].position': expected a list of 3 numbers)"},
         {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2, 3], "yaw": 1, "rotation": [0, 1, 0]}]})",
          R"(t.json: object 'place', field 'events[0].yaw': give either)"},
+        {R"({"events": [{"at": 1, "type": "place", "path": "Hero"}]})",
+         R"(t.json: object 'place', field 'events[0]': needs either "position" or "to")"},
+        {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1, 2, 3], "to": "Marks/A"}]})",
+         R"(t.json: object 'place', field 'events[0]': needs either "position" or "to")"},
         {R"({"events": [{"at": 1, "type": "camera", "relative": true}]})",
          R"(t.json: object 'camera', field 'events[0]': needs "yaw" or "pitch")"},
         {R"({"events": [{"at": 1, "type": "spawn", "template": "", "position": [0, 0, 0]}]})",
@@ -213,6 +217,15 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(InputTimeline, PlaceAtAnotherObject) {
+    const InputTimeline t =
+        InputTimeline::Parse(R"({"events": [{"at": 1, "type": "place", "path": "Hero", "to": "Marks/A"}]})", "t.json");
+    ASSERT_EQ(t.Events.size(), 1u);
+    EXPECT_EQ(t.Events[0].Path, "Hero");
+    EXPECT_EQ(t.Events[0].To, "Marks/A");
+    EXPECT_FALSE(t.Events[0].Rotation.has_value()) << "the mark's rotation is taken when none is given";
 }
 
 TEST(InputTimeline, LoadsFromAFileAndNamesItInErrors) {

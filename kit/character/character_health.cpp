@@ -33,10 +33,16 @@ void CharacterHealth::Deal(const HitRecord& hit) {
 
     // Marked first so that a receiver dealing more damage cannot start a second death.
     m_Dead = true;
+    m_KilledBy = hit.Attacker;
     engine::Object* object = GetObject();
     object->SendMessage("OnDead");
     if (auto& killed = Hooks::Of(GetWorld()).AIKilled; IsAI && killed) killed(*object);
     if (auto* motor = object->GetComponent<CharacterMotor>()) motor->Die();
+}
+
+void CharacterHealth::DealByCall(const HitRecord& hit) {
+    Deal(hit);
+    if (auto& hit_ = Hooks::Of(GetWorld()).CharacterHit) hit_(*GetObject());
 }
 
 void CharacterHealth::Kill() {
@@ -53,6 +59,7 @@ float CharacterHealth::Fraction() const {
 
 void CharacterHealth::Revive() {
     m_Dead = false;
+    m_KilledBy = nullptr;
     m_Health = MaxHealth;
 }
 

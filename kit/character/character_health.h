@@ -34,6 +34,11 @@ public:
     /// Takes hit.Damage; the step from above zero to zero or below sends "OnDead" to the object,
     /// then (IsAI) calls Hooks::AIKilled, then the motor dies. Later hits change nothing.
     void Deal(const HitRecord& hit);
+    /// A hit reported by a direct call (guns and projectiles not reporting by message): Deal, then
+    /// Hooks::CharacterHit, since no "OnHit" reaches the object's other components.
+    void DealByCall(const HitRecord& hit);
+    /// The attacker of the lethal hit; null while alive or when it had none.
+    engine::Object* KilledBy() const { return m_KilledBy.Get(); }
     /// A lethal hit of the remaining health (no attacker).
     void Kill();
     /// Current health [points] (editor field "Health", 100 by default).
@@ -49,6 +54,7 @@ public:
 private:
     float m_Health = 100;
     bool m_Dead = false;
+    engine::Handle<engine::Object> m_KilledBy;
 };
 
 }  // namespace kit

@@ -161,6 +161,7 @@ engine::Vector3 Gun::Scatter(const engine::Vector3& direction) {
 
 void Gun::FireOne(const engine::Vector3& target, engine::Object* shooter, float delay) {
     --Rounds;
+    ++m_ShotsFired;
     const engine::Vector3 origin = MuzzlePosition();
     engine::Vector3 aim = (target - origin).Normalized();
     if (aim == engine::Vector3::Zero()) aim = MuzzleForward();
@@ -202,7 +203,7 @@ void Gun::ReportHit(engine::Object& struck, const HitRecord& hit, bool byMessage
         return;
     }
     if (auto* health = struck.GetComponent<CharacterHealth>()) {
-        health->Deal(hit);
+        health->DealByCall(hit);
         return;
     }
     Hooks& hooks = Hooks::Of(struck.GetWorld());

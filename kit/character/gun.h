@@ -89,6 +89,8 @@ public:
     engine::Vector3 MuzzleForward() const;
     /// Tracer lines still showing.
     const std::vector<TracerLine>& Tracers() const { return m_Tracers; }
+    /// Shots fired since the gun woke.
+    int ShotsFired() const { return m_ShotsFired; }
 
     /// Reports a bullet hit on struck as guns do (see the top of this file).
     static void ReportHit(engine::Object& struck, const HitRecord& hit, bool byMessage);
@@ -107,6 +109,7 @@ private:
     // World time at which the next shot may leave [s]; a trigger pull never banks shots.
     double m_NextShot = -1e30;
     std::vector<TracerLine> m_Tracers;
+    int m_ShotsFired = 0;
 };
 
 }  // namespace kit

@@ -41,6 +41,9 @@ struct Hooks {
     /// damages its fighter health there by damage (the projectile's, truncated towards zero).
     /// Returns whether it did.
     std::function<bool(engine::Object& struck, int damage)> ProjectileHitFighter;
+    /// A kit health took a hit reported by a direct call (no "OnHit" went out): once per hit,
+    /// after the damage.
+    std::function<void(engine::Object& struck)> CharacterHit;
 
     /// The game's AI component of a character object (the kit does not know its type); unset:
     /// no character has an AI.

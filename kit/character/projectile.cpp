@@ -104,7 +104,7 @@ void Projectile::ReportHit(engine::Object& struck, const HitRecord& hit, bool by
         return;
     }
     if (auto* health = struck.GetComponent<CharacterHealth>()) {
-        health->Deal(hit);
+        health->DealByCall(hit);
         return;
     }
     // Fighter healths count whole points.

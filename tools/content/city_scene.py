@@ -64,7 +64,10 @@ def weapon_switch():
          node("Rounds", rect(pos=(0,-56),size=(190,32)), [text("", 24, gold, bold=True)])])
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   dialogue_box,
-  node("InGame", full(), [], [
+  # Bars float over heads at fighting distances (10-15 m); arrows point to aware gunmen off screen.
+  node("InGame", full(), [{"type":"EnemyDisplayManager","HealthPrototype":"template:enemy_health_bar",
+                           "ArrowPrototype":"template:enemy_arrow","Player":"Hero",
+                           "Offset":[0,0.13]}], [
      node("Pause Button", rect((1,1),pos=(-60,-60),size=(76,76)),
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
            {"type":"ButtonShortcut","InputButton":"Pause"}],
@@ -125,6 +128,17 @@ enemies = {"name":"Enemies","children":[
   group("Crossing Gang", "City/Arena 2", [(-4,2),(-1,4),(2,4),(4,2)]),
   group("Boss Crew", "City/Arena 0", [(-4,-3),(-2,-5),(2,-5),(4,-3),(0,-6)], 0),
 ]}
+# The armed crew waits behind the line of low covers on the near side of an arena, facing its middle.
+ARMED_ARENA = "City/Arena 2"
+def armed(name, template, x, z): return {"name":name, "template":template, "position":[x,0,z], "rotation":[0,0,0]}
+enemies["children"].append({"name":"Armed Crew", "active":False, "components":[{"type":"PlaceAt","Anchor":ARMED_ARENA}],
+  "children":[armed("Gunman 1","armed_enemy",-2,-7.5), armed("Gunman 2","armed_enemy",0.5,-7.5),
+              armed("Gunman 3","armed_enemy",2.5,-7.5), armed("Rusher 1","armed_rusher",-5,-8)]})
+# Where scripted play stands the hero against the crew: open ground in front of them, behind a tall
+# cover that faces them, and beside their covers.
+def mark(name, offset, yaw): return {"name":name, "components":[{"type":"PlaceAt","Anchor":ARMED_ARENA,"Offset":list(offset),"Yaw":yaw}]}
+marks = {"name":"Marks","children":[mark("Gunfight Front",(3,0,9),180), mark("Gunfight Cover",(-9.5,0,-11.25),0),
+                                    mark("Gunfight Flank",(7,0,-6.6),-90)]}
 def checkpoint(name, anchor, offset=(0,0,0), disable=True):
     return {"name":name, "active":False, "layer":"Trigger", "components":[
         {"type":"PlaceAt","Anchor":anchor,"Offset":list(offset)},
@@ -185,6 +199,8 @@ missions = [
    "Objectives":[kill("Yard Crew",3), secure("Yard Gate"), kill("Market Gang",3)]},
   {"Name":"Boss", "Statment":"The boss and his crew hold the market. Five fighters. End it.",
    "Objectives":[dict(kill("Boss Crew",5), Ending="Cutscenes/Boss Ending")]},
+  {"Name":"Gunfight", "Statment":"An armed crew has dug in behind the covers of the crossing. They shoot back. Take all four of them down.",
+   "Objectives":[kill("Armed Crew",4)]},
 ]
 level = {"name":"Level","components":[
   {"type":"GameManager","Sucesspanel":"UI/Success","Failedpanel":"UI/Fail","Pausedpanel":"UI/Pause",
@@ -212,7 +228,7 @@ population = {"name":"Population", "components":[{"type":"PopulationController",
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,
                  "sidewalkWidth":3,"minHeight":9,"maxHeight":34,"arenas":3,"seed":7}],
-  "objects":[level, camera, hero, dialogue, population, enemies, checkpoints, cutscenes, ui, controls]}
+  "objects":[level, camera, hero, dialogue, population, enemies, checkpoints, marks, cutscenes, ui, controls]}
 
 def dump(o, ind=0):
     s=json.dumps(o)

@@ -1,0 +1,265 @@
+// One headless frame of the real city level with 300 pedestrians, 60 cars and 20, then 60, armed
+// enemies (the "armed_enemy" template) in and around an arena fighting the hero, who is kept alive
+// and moved a few metres every two seconds so that they re-plan. Each count is measured beside the
+// naive raw-library workload for the same counts (the armed enemies as its fighters), frame by
+// frame, in five repetitions; the ratio is the median of the five. Goals: ours / naive <= 0.9 with
+// 20 and <= 1.0 with 60. Printed per enemy and frame: sight ray casts and cover searches with their
+// mean cost, and the controllers' share of our frame.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "bench/game/city_fill.h"
+#include "bench/naive/naive_city.h"
+#include "bench/naive/paired_frames.h"
+#include "engine/core/transform.h"
+#include "engine/navigation/navigation.h"
+#include "engine/navigation/navigation_system.h"
+#include "game/enemy_ai/ai_controller.h"
+#include "kit/character/character_health.h"
+#include "kit/city/city_map.h"
+#include "kit/city/population_controller.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPedestrians = 300;
+constexpr int kVehicles = 60;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kPopulationRadius = 140.0f;
+// Enemies stand in and around the arena the hero fights in [m].
+constexpr float kEnemyMinRadius = 8.0f;
+constexpr float kEnemyMaxRadius = 30.0f;
+constexpr int kWarmupFrames = 300;
+constexpr int kMeasuredFrames = 600;
+constexpr int kRepetitions = 5;
+// The hero steps this far [m] every kStepFrames, more than the 4 m that makes a plan stale.
+constexpr float kHeroStep = 5.0f;
+constexpr int kStepFrames = 120;
+constexpr float kUnkillable = 1.0e6f;
+
+struct ArmedGame {
+    fs::path dataDir;
+    std::unique_ptr<tether::Session> session;
+    std::vector<bench::NaiveStart> pedestrians, vehicles;
+    std::vector<Vector3> enemies;
+    Vector3 heroStart;
+    long frame = 0;
+    std::mt19937 rng{11};
+
+    explicit ArmedGame(int count) {
+        dataDir = fs::temp_directory_path() / ("tether_bench_armed_" + std::to_string(::getpid()));
+        fs::remove_all(dataDir);
+        fs::create_directories(dataDir);
+        tether::SessionSettings settings;
+        settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
+        settings.dataDir = dataDir;
+        settings.seed = 7;
+        settings.scene = "City";
+        session = std::make_unique<tether::Session>(settings);
+        World().Time().fixedDeltaTime = kFrame;
+        while (!Shown("UI/Mission") && session->Elapsed() < 5.0) session->Tick(kFrame);
+        if (!session->ClickHandler("UI/Mission/Card/Start", "")) throw std::runtime_error("START could not be clicked");
+        for (int i = 0; i < 3; ++i) session->Tick(kFrame);
+
+        Object* hero = Hero();
+        Object* arena = World().Find("City/Arena 1");
+        if (!hero || !arena) throw std::runtime_error("no hero or arena");
+        hero->GetTransform().SetPosition(arena->GetTransform().Position());
+        hero->GetComponent<kit::CharacterHealth>()->MaxHealth = kUnkillable;
+        KeepHeroAlive();
+        heroStart = hero->GetTransform().Position();
+        Population().MaxPedestrians = kPedestrians;
+        Population().MaxVehicles = kVehicles;
+        bench::CityFill fill = bench::FillCity(World(), heroStart, kPedestrians, kVehicles, kPopulationRadius, rng);
+        pedestrians = std::move(fill.Pedestrians);
+        vehicles = std::move(fill.Vehicles);
+        AddEnemies(count);
+        for (int i = 0; i < kWarmupFrames; ++i) Frame();
+    }
+    ~ArmedGame() {
+        session.reset();
+        std::error_code ec;
+        fs::remove_all(dataDir, ec);
+    }
+
+    engine::World& World() { return session->World(); }
+    Object* Hero() { return World().FindWithTag("Player"); }
+    bool Shown(const std::string& path) {
+        Object* o = World().FindIncludingInactive(path);
+        return o && o->ActiveInHierarchy();
+    }
+    kit::PopulationController& Population() { return *kit::PopulationController::Instance(World()); }
+    float Uniform() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); }
+
+    void AddEnemies(int count) {
+        Object* tmpl = session->Content().Template(World(), "armed_enemy");
+        if (!tmpl) throw std::runtime_error("no armed_enemy template");
+        for (int tries = 0; static_cast<int>(enemies.size()) < count && tries < 50000; ++tries) {
+            const float radius = kEnemyMinRadius + Uniform() * (kEnemyMaxRadius - kEnemyMinRadius);
+            const Vector3 probe = heroStart + Quaternion::Euler(0, Uniform() * 360.0f, 0) * Vector3::Forward() * radius;
+            Navigation::NavHit hit;
+            if (!Navigation::SamplePosition(World(), probe, hit, 2.0f, Navigation::AllAreas)) continue;
+            bool clear = true;
+            for (const Vector3& e : enemies) clear = clear && Vector3::Distance(e, hit.position) > 1.5f;
+            if (!clear) continue;
+            Vector3 toHero = heroStart - hit.position;
+            toHero.y = 0;
+            Object* o = World().Instantiate(*tmpl, hit.position, Quaternion::LookRotation(toHero));
+            // Aware at once, as police are: the fight starts with the benchmark.
+            if (auto* ai = o->GetComponent<game::AIController>()) ai->OnActiveAsPolice();
+            enemies.push_back(hit.position);
+        }
+        if (static_cast<int>(enemies.size()) < count) throw std::runtime_error("no room for the armed enemies");
+    }
+    void KeepHeroAlive() {
+        if (auto* h = Hero() ? Hero()->GetComponent<kit::CharacterHealth>() : nullptr) h->SetHealth(kUnkillable);
+    }
+    // The benchmark's own part (refill, the hero's steps) is left out of the timed frame.
+    void Prepare() {
+        KeepHeroAlive();
+        if (++frame % kStepFrames == 0) {
+            const bool out = (frame / kStepFrames) % 2 == 1;
+            Hero()->GetTransform().SetPosition(heroStart + Vector3{out ? kHeroStep : 0.0f, 0, 0});
+        }
+    }
+    void Frame() {
+        Prepare();
+        session->Tick(kFrame);
+    }
+
+    struct Totals {
+        long sightCasts = 0, coverSearches = 0, alive = 0;
+        double coverSeconds = 0, updateSeconds = 0;
+        int faults = 0;
+    };
+    Totals Sum() {
+        Totals t;
+        for (game::AIController* ai : World().FindObjectsOfType<game::AIController>()) {
+            t.sightCasts += ai->SightCasts();
+            t.coverSearches += ai->CoverSearchRuns();
+            t.coverSeconds += ai->CoverSearchSeconds();
+            t.updateSeconds += ai->UpdateSeconds();
+            t.alive += ai->State() != game::AIState::none;
+        }
+        t.faults = World().ComponentFaults();
+        return t;
+    }
+};
+
+bench::NaiveCitySetup RawSetup(ArmedGame& ours) {
+    const kit::CityMap* map = kit::CityMap::Find(ours.World());
+    if (!map) throw std::runtime_error("no city map");
+    bench::NaiveCitySetup setup;
+    setup.Boxes = map->Layout.Boxes;
+    setup.Mesh = NavigationSystem::Of(ours.World())->Mesh();
+    setup.Walkers = ours.pedestrians;
+    setup.Vehicles = ours.vehicles;
+    setup.Fighters = ours.enemies;
+    setup.Hero = ours.heroStart;
+    setup.PopulationRadius = kPopulationRadius;
+    setup.WalkerAcceleration = 8.0f;
+    setup.WarmupFrames = kWarmupFrames;
+    return setup;
+}
+
+struct Run {
+    int count = 0;
+    std::unique_ptr<ArmedGame> ours;
+    std::unique_ptr<bench::NaiveCity> raw;
+    std::vector<double> ratios;
+    bench::PairedFrames all;
+    ArmedGame::Totals before, after;
+    double oursSeconds = 0;
+};
+std::map<int, Run> g_Runs;
+int g_Faults = 0;
+
+void ArmedFrame(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Run& run = g_Runs[count];
+    if (!run.ours) {
+        // One city at a time: the previous count's goes before this one is built.
+        for (auto& [n, r] : g_Runs)
+            if (n != count) r.ours.reset(), r.raw.reset();
+        run.count = count;
+        run.ours = std::make_unique<ArmedGame>(count);
+        run.raw = std::make_unique<bench::NaiveCity>(RawSetup(*run.ours));
+        run.before = run.ours->Sum();
+    }
+    ArmedGame& ours = *run.ours;
+    bench::PairedFrames frames;
+    auto runOurs = [&] {
+        ours.Prepare();
+        const auto t0 = bench::PairedFrames::Clock::now();
+        ours.session->Tick(kFrame);
+        return bench::PairedFrames::Clock::now() - t0;
+    };
+    for (auto _ : state) frames.Run(*run.raw, runOurs);
+    frames.SetCounters(state);
+    run.ratios.push_back(frames.Ratio());
+    run.all.Ours += frames.Ours;
+    run.all.RawPhysics += frames.RawPhysics;
+    run.all.RawCrowd += frames.RawCrowd;
+    run.all.Frames += frames.Frames;
+    run.after = ours.Sum();
+    state.counters["enemies"] = count;
+    state.counters["faults"] = run.after.faults;
+    g_Faults = std::max(g_Faults, run.after.faults);
+}
+
+void Print(const Run& r) {
+    std::vector<double> ratios = r.ratios;
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    const double perEnemyFrame = static_cast<double>(r.count) * static_cast<double>(r.all.Frames);
+    const long searches = r.after.coverSearches - r.before.coverSearches;
+    const double searchMs = (r.after.coverSeconds - r.before.coverSeconds) * 1000.0;
+    const double updateMs = (r.after.updateSeconds - r.before.updateSeconds) * 1000.0;
+    std::printf("\n%d armed enemies (%ld frames in %zu repetitions)\n  ", r.count, r.all.Frames, ratios.size());
+    r.all.PrintFigures();
+    std::printf("  median ratio %.3f (goal <= %.1f)\n", median, r.count <= 20 ? 0.9 : 1.0);
+    std::printf("  per enemy and frame: %.2f sight ray casts, %.4f cover searches (mean %.3f ms each)\n",
+                static_cast<double>(r.after.sightCasts - r.before.sightCasts) / perEnemyFrame,
+                static_cast<double>(searches) / perEnemyFrame, searches > 0 ? searchMs / static_cast<double>(searches) : 0.0);
+    std::printf("  controllers: %.1f%% of our frame; %ld fighting at the end, componentFaults %d\n",
+                r.all.Ours > 0 ? 100.0 * updateMs / r.all.Ours : 0.0, r.after.alive, r.after.faults);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (int count : {20, 60})
+        benchmark::RegisterBenchmark(("game/city_300_pedestrians_60_vehicles_" + std::to_string(count) + "_armed").c_str(),
+                                     ArmedFrame)
+            ->Arg(count)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kMeasuredFrames)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(false);
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_armed: setup failed: %s\n", e.what());
+        return 1;
+    }
+    for (const auto& [count, run] : g_Runs) Print(run);
+    benchmark::Shutdown();
+    g_Runs.clear();
+    return g_Faults == 0 ? 0 : 1;
+}
