@@ -59,7 +59,7 @@ TEST(AICharacterControl, WandersFromPointToPointOnSidewalkGround) {
     ASSERT_NE(agent, nullptr);
     EXPECT_EQ(ai->character(), o->GetComponent<ThirdPersonCharacter>());
     EXPECT_FALSE(agent->GetUpdateRotation()) << "the locomotion turns the body";
-    EXPECT_TRUE(agent->GetUpdatePosition());
+    EXPECT_FALSE(agent->GetUpdatePosition()) << "root motion carries the body; the agent follows it";
     EXPECT_FALSE(o->GetComponentInChildren<RagdollSkeleton>()->IsRagdoll());
 
     std::set<std::pair<int, int>> destinations;
