@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "engine/navigation/navigation.h"
 #include "game/npc/ai_character_control_non_ped_fighter.h"
 #include "game/npc/ai_character_control_ped_fighter.h"
@@ -17,38 +22,56 @@ using fighter_test::FighterKind;
 using fighter_test::FighterOptions;
 using fighter_test::FighterScene;
 
-// A hero backed against a wall stands off the navigation mesh (it is eroded away from walls), so the
-// fighters' paths end short of him. Both kinds must still close in and land their blows: the chaser
-// measuring reach along its path and the pedestrian fighter measuring it in a straight line.
-TEST(FighterReach, BlowsLandOnAHeroBackedAgainstAWallOffTheMesh) {
-    for (const FighterKind kind : {FighterKind::Enemy, FighterKind::Pedestrian}) {
-        SCOPED_TRACE(kind == FighterKind::Enemy ? "fighter" : "pedestrian fighter");
-        FighterScene scene;
-        scene.AddBox({-10, 1, 0}, {1, 2, 12});
-        scene.RebuildNavigation();
-        // His capsule (0.35 m) touches the wall's face at x = -9.5.
-        scene.Hero->GetTransform().SetPosition({-9.14f, 0, 0});
-        FighterOptions options;
-        options.Kind = kind;
-        options.Range = 20;
-        Object* fighter = scene.AddFighter({-3, 0, 1.5f}, options);
-        scene.Frame();
-        engine::Navigation::NavHit onMesh;
-        ASSERT_TRUE(engine::Navigation::SamplePosition(scene.World, scene.Hero->GetTransform().Position(), onMesh, 2.0f,
-                                                       engine::Navigation::AllAreas));
-        const float gap = std::hypot(onMesh.position.x + 9.14f, onMesh.position.z);
-        ASSERT_GT(gap, 0.15f) << "the case needs a hero off the mesh";
-        if (auto* ped = fighter->GetComponent<AICharacterControl_PedFighter>()) ped->GotHit();
-
-        const float full = scene.HeroHealth->Health();
-        float landedAt = -1;
-        for (int i = 0; i < 60 * 8 && landedAt < 0; ++i) {
+// A hero backed against a wall, into a corner or against a cover stands off the navigation mesh (it
+// is eroded away from them), so the fighters' paths end short of him; beside a parked car he stands
+// on the mesh but the car is not carved out of it. Both kinds must still close in and land their
+// blows: the chaser measuring reach along its path and the pedestrian fighter in a straight line.
+// (The open ground is the case to compare with.)
+TEST(FighterReach, BlowsLandWhereverTheHeroStands) {
+    struct Case {
+        const char* name;
+        Vector3 hero;
+        std::function<void(FighterScene&)> build;
+    };
+    const std::vector<Case> cases = {
+        {"in the open", {-8, 0, 0}, [](FighterScene&) {}},
+        {"against a wall", {-9.14f, 0, 0}, [](FighterScene& s) { s.AddBox({-10, 1, 0}, {1, 2, 12}); }},
+        {"in a corner", {-9.14f, 0, -5.14f},
+         [](FighterScene& s) {
+             s.AddBox({-10, 1, 0}, {1, 2, 12});
+             s.AddBox({-5, 1, -6}, {10, 2, 1});
+         }},
+        {"against a low cover", {-6.14f, 0, 0}, [](FighterScene& s) { s.AddBox({-7, 0.5f, 0}, {1, 1, 3}); }},
+        {"against a parked car", {-8, 0, 0}, [](FighterScene& s) { s.AddCar({-9.3f, 0, 0}, {0, 0, 0}); }},
+    };
+    for (const Case& c : cases) {
+        for (const FighterKind kind : {FighterKind::Enemy, FighterKind::Pedestrian}) {
+            SCOPED_TRACE(std::string(c.name) + (kind == FighterKind::Enemy ? ", fighter" : ", pedestrian fighter"));
+            FighterScene scene;
+            c.build(scene);
+            scene.RebuildNavigation();
+            scene.Hero->GetTransform().SetPosition(c.hero);
+            FighterOptions options;
+            options.Kind = kind;
+            options.Range = 20;
+            Object* fighter = scene.AddFighter({-2, 0, 2}, options);
             scene.Frame();
-            if (scene.HeroHealth->Health() < full) landedAt = static_cast<float>(i) / 60.0f;
+            engine::Navigation::NavHit onMesh;
+            float gap = 0;
+            if (engine::Navigation::SamplePosition(scene.World, c.hero, onMesh, 2.0f, engine::Navigation::AllAreas))
+                gap = std::hypot(onMesh.position.x - c.hero.x, onMesh.position.z - c.hero.z);
+            if (auto* ped = fighter->GetComponent<AICharacterControl_PedFighter>()) ped->GotHit();
+
+            const float full = scene.HeroHealth->Health();
+            bool landed = false;
+            for (int i = 0; i < 60 * 8 && !landed; ++i) {
+                scene.Frame();
+                landed = scene.HeroHealth->Health() < full;
+            }
+            EXPECT_TRUE(landed) << "stopped " << fighter_test::FlatDistance(*fighter, *scene.Hero)
+                                << " m from the hero, who stands " << gap << " m off the mesh";
+            EXPECT_EQ(scene.World.ComponentFaults(), 0);
         }
-        EXPECT_GT(landedAt, 0.0f) << "stopped " << fighter_test::FlatDistance(*fighter, *scene.Hero)
-                                  << " m from the hero, who stands " << gap << " m off the mesh";
-        EXPECT_EQ(scene.World.ComponentFaults(), 0);
     }
 }
 
