@@ -1,7 +1,8 @@
 // Fights and streets as a player meets them, through the real level scene: fighters that reach a
 // hero backed against a wall, a struck pedestrian running faster than a calm one but slower than the
-// hero, a pedestrian fighter of the population that turns on the hero once struck; and the level's
-// own check that keeps checkpoints off the spawn points.
+// hero, a pedestrian fighter of the population that turns on the hero once struck, a police fighter
+// among the police units counted as police; and the level's own check that keeps checkpoints off the
+// spawn points.
 
 #include <cmath>
 #include <cstdio>
@@ -19,8 +20,11 @@
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
 #include "engine/render/figure_renderer.h"
+#include "game/combat/health_manager.h"
+#include "game/level/objectives_handler.h"
 #include "game/npc/ai_character_control.h"
 #include "game/npc/ai_character_control_ped_fighter.h"
+#include "kit/city/population_controller.h"
 
 namespace fs = std::filesystem;
 using engine::Vector3;
@@ -277,5 +281,42 @@ TEST_F(StreetFights, APedestrianFighterStruckOnceChasesAndStrikesTheHero) {
     ASSERT_FALSE(nearest.empty());
     EXPECT_EQ(nearest[0]["id"], fighter->Id());
     EXPECT_TRUE(nearest[0]["fighter"].get<bool>());
+    EXPECT_EQ(s->World().ComponentFaults(), 0);
+}
+
+// A police fighter among the police units the population spawns: counted as police while it lives,
+// it chases the hero from its range and strikes him; its death frees its place in the police count
+// and is not counted for the mission's objectives.
+TEST_F(StreetFights, APoliceFighterFromThePopulationChasesStrikesAndCountsAsPolice) {
+    auto s = Level("police");
+    RunFor(*s, 4.0);
+    kit::PopulationController* population = kit::PopulationController::Instance(s->World());
+    ASSERT_NE(population, nullptr);
+    EXPECT_FLOAT_EQ(population->PoliceFighterShare, 0.4f) << "the level's content share";
+    ASSERT_FALSE(population->PoliceFighterTemplates.empty());
+    // Every unit from the fighters' share for this test; the armed unit is not this test's business.
+    population->PoliceFighterShare = 1.0f;
+    const Vector3 hero = Hero(*s)->GetTransform().Position();
+    engine::Object* police = population->SpawnPolice(nullptr, hero + Vector3{8, 0, 0});
+    ASSERT_NE(police, nullptr);
+    EXPECT_EQ(population->PoliceCount(), 1);
+    EXPECT_EQ(s->Report()["population"]["police"], 1);
+
+    game::ObjectivesHandler* objectives = game::ObjectivesHandler::instance(s->World()).Get();
+    ASSERT_NE(objectives, nullptr);
+    const int enemiesBefore = objectives->Enemies();
+    const double before = HeroHealth(*s);
+    double struckAt = -1;
+    for (int i = 0; i < 60 * 10 && struckAt < 0; ++i) {
+        s->Tick(1.0f / 60.0f);
+        if (HeroHealth(*s) < before) struckAt = s->Elapsed();
+    }
+    std::printf("police fighter: struck the hero %.2f s after it appeared 8 m away\n", struckAt - 4.0);
+    EXPECT_GT(struckAt, 0) << "it never struck the hero";
+
+    police->SendMessage("KillIt");
+    RunFor(*s, 0.5);
+    EXPECT_EQ(population->PoliceCount(), 0) << "its death frees its place";
+    EXPECT_EQ(objectives->Enemies(), enemiesBefore) << "police deaths do not count for the objectives";
     EXPECT_EQ(s->World().ComponentFaults(), 0);
 }
