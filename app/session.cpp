@@ -19,6 +19,7 @@
 #include "game/guns/gun_effects.h"
 #include "game/guns/ui_weapon_switch.h"
 #include "game/menus/shop.h"
+#include "game/npc/fright_log.h"
 #include "game/level/cutscene_log.h"
 #include "game/setup.h"
 #include "kit/character/character_health.h"
@@ -133,6 +134,7 @@ Session::Session(const SessionSettings& settings)
         return engine::Json{{"pedestrians", p->PedestrianCount()}, {"vehicles", p->VehicleCount()},
                             {"police", p->PoliceCount()}};
     });
+    m_Report->Add("pedestrians", [](engine::World& w) { return game::PedestrianReport(w); });
     m_Report->Add("prefs", [this](engine::World&) {
         engine::Json p = engine::Json::object();
         for (const auto& e : m_Storage->Prefs().Entries()) p[e.Key] = e.Value;

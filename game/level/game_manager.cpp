@@ -8,6 +8,8 @@
 #include "game/level/objectives_handler.h"
 #include "game/level/saved_progress.h"
 #include "kit/character/character_registry.h"
+#include "kit/city/place_at.h"
+#include "game/level/check_point.h"
 
 namespace game {
 
@@ -167,7 +169,34 @@ void GameManager::PlayOneShot(const engine::AudioClipRef& clip) {
 
 }  // namespace game
 
+namespace {
+
+// Where an object will stand once it wakes: one placed at a generated anchor goes there then, so an
+// inactive checkpoint still sits where the file put it at load.
+engine::Vector3 PlannedPosition(engine::Object& o) {
+    if (const auto* place = o.GetComponent<kit::PlaceAt>())
+        if (const engine::Object* anchor = place->Anchor.Get()) return anchor->GetTransform().TransformPoint(place->Offset);
+    return o.GetTransform().Position();
+}
+
+}  // namespace
+
 void game::GameManager::OnValidate() {
     if (Player.Get() && Camera.Get() && SpawnPositions.empty())
         throw engine::FieldError("SpawnPositions: needs at least one spawn point when Player and Camera are set");
+    // A checkpoint on a spawn point finishes its objective the moment the hero appears there.
+    for (engine::Object* o : GetWorld().Objects()) {
+        if (o->IsTemplate() || !o->GetComponent<CheckPoint>()) continue;
+        const engine::Vector3 checkpoint = PlannedPosition(*o);
+        for (std::size_t i = 0; i < SpawnPositions.size(); ++i) {
+            engine::Transform* spawn = SpawnPositions[i].Get();
+            if (!spawn) continue;
+            const float apart = engine::Vector3::Distance(checkpoint, spawn->Position());
+            if (apart < kCheckPointSpawnClearance)
+                throw engine::FieldError("SpawnPositions[" + std::to_string(i) + "]",
+                                         "'" + spawn->GetObject()->Path() + "' is " + std::to_string(static_cast<int>(apart)) + " m from checkpoint '" +
+                                         o->Path() + "'; they must be at least " +
+                                         std::to_string(static_cast<int>(kCheckPointSpawnClearance)) + " m apart");
+        }
+    }
 }

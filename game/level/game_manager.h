@@ -34,6 +34,8 @@ public:
     engine::Handle<engine::Object> Player;
     engine::Handle<engine::Object> Camera;
     std::vector<engine::Handle<engine::Transform>> SpawnPositions;
+    /// Every checkpoint of the scene stands at least this far from every spawn point [m].
+    static constexpr float kCheckPointSpawnClearance = 10.0f;
 
     void Describe(engine::FieldVisitor& v) override;
     /// The hero needs somewhere to start once he and the camera are set.

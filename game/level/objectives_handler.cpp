@@ -24,6 +24,8 @@ void ObjectivesHandler::InitMission(int index) {
 }
 
 void ObjectivesHandler::InitIntro(int index) {
+    // Reachable by name before any mission was chosen, and in a scene with no missions at all.
+    if (CurrentMission_ < 0 || CurrentMission_ >= static_cast<int>(AllMissions.size())) return;
     auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
     if (index < 0 || index >= static_cast<int>(objectives.size())) return;
     if (LevelIntro* intro = objectives[static_cast<std::size_t>(index)].Intro.Get()) {

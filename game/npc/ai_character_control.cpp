@@ -12,6 +12,7 @@
 #include "engine/physics/ragdoll_skeleton.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/figure_renderer.h"
+#include "game/npc/fright_log.h"
 #include "game/npc/ragdoll_bones.h"
 #include "game/npc/third_person_character.h"
 #include "kit/city/population_controller.h"
@@ -104,9 +105,10 @@ void AICharacterControl::Start() {
     m_Agent = GetObject()->GetComponentInChildren<engine::NavMeshAgent>();
     m_Character = GetComponent<ThirdPersonCharacter>();
     if (engine::NavMeshAgent* a = m_Agent.Get()) {
-        // The locomotion turns the body; the agent only carries it along its path.
+        // The locomotion turns the body and its root motion carries it; the agent plans the path
+        // and follows the body.
         a->SetUpdateRotation(false);
-        a->SetUpdatePosition(true);
+        a->SetUpdatePosition(false);
     }
 }
 
@@ -114,6 +116,7 @@ void AICharacterControl::Update() {
     engine::NavMeshAgent* a = m_Agent.Get();
     // A webbed or pulled pedestrian has its agent switched off.
     if (!a || !a->IsActiveAndEnabled()) return;
+    if (m_Scared) GetWorld().State<FrightLog>().Sample(GetObject()->Id(), GetWorld().Time().time, GetTransform().Position());
     if (a->pathPending()) return;
     MuckAbout();
     ThirdPersonCharacter* body = m_Character.Get();
@@ -230,12 +233,15 @@ void AICharacterControl::ScareOff() {
     // for the full time again.
     if (!m_Scared) normalSpeed = a->GetSpeed();
     m_Scared = true;
+    GetWorld().State<FrightLog>().Begin(GetObject()->Id(), normalSpeed, GetWorld().Time().time, GetTransform().Position());
     a->SetSpeed(kScaredSpeed);
     CancelInvoke("CoolDown");
     Invoke("CoolDown", kScareTime);
 }
 
 void AICharacterControl::CoolDown() {
+    if (m_Scared)
+        GetWorld().State<FrightLog>().Sample(GetObject()->Id(), GetWorld().Time().time, GetTransform().Position(), true);
     m_Scared = false;
     if (engine::NavMeshAgent* a = m_Agent.Get()) a->SetSpeed(normalSpeed);
 }

@@ -26,7 +26,7 @@ ThirdPersonCharacterTwo* AICharacterControl_NonPedFighter::character() const { r
 void AICharacterControl_NonPedFighter::character(ThirdPersonCharacterTwo* value) { m_Character = value; }
 
 void AICharacterControl_NonPedFighter::Start() {
-    BindFighterParts(*this, {m_Agent, m_Character, m_FighterCharacter, target});
+    m_Reach = BindFighterParts(*this, {m_Agent, m_Character, m_FighterCharacter, target});
 }
 
 void AICharacterControl_NonPedFighter::StartFollow() { seen = true; }
@@ -64,11 +64,11 @@ void AICharacterControl_NonPedFighter::Update() {
         return;
     }
 
-    nav->SetDestination(hero->Position());
+    ApproachHero(*nav, hero->Position(), m_Reach);
     // Striking distance is measured along the path: a hero behind a wall is out of reach.
     const float remaining = nav->remainingDistance();
     if (remaining != 0.0f)
-        StrikeOrHold(remaining <= nav->StoppingDistance, self, hero->Position(), GetWorld().DeltaTime(),
+        StrikeOrHold(remaining <= m_Reach, self, hero->Position(), GetWorld().DeltaTime(),
                      OverriddenHits, body, melee);
     if (body) body->Move(nav->desiredVelocity(), false, false);
 }

@@ -57,6 +57,8 @@ public:
 
 private:
     engine::Handle<engine::NavMeshAgent> m_Agent;
+    /// Striking distance: the agent's stopping distance as the content set it [m]
+    float m_Reach = 0;
     engine::Handle<ThirdPersonCharacterTwo> m_Character;
     engine::Handle<PlayerFightingMech> m_FighterCharacter;
     bool seen = false;

@@ -60,7 +60,7 @@ void AICharacterControl_PedFighter::character(ThirdPersonCharacterTwo* value) { 
 
 void AICharacterControl_PedFighter::Start() {
     DisableRagdoll(false);
-    BindFighterParts(*this, {m_Agent, m_Character, m_FighterCharacter, target});
+    m_Reach = BindFighterParts(*this, {m_Agent, m_Character, m_FighterCharacter, target});
 }
 
 void AICharacterControl_PedFighter::Update() {
@@ -144,10 +144,10 @@ void AICharacterControl_PedFighter::FighterStep() {
     if (!nav) return;
 
     engine::Transform& self = GetTransform();
-    nav->SetDestination(hero->Position());
+    ApproachHero(*nav, hero->Position(), m_Reach);
     // Striking distance is a straight line: it reaches over low walls and round corners.
     const float straight = engine::Vector3::Distance(self.Position(), hero->Position());
-    StrikeOrHold(straight <= nav->StoppingDistance, self, hero->Position(), GetWorld().DeltaTime(), OverriddenHits,
+    StrikeOrHold(straight <= m_Reach, self, hero->Position(), GetWorld().DeltaTime(), OverriddenHits,
                  body, melee);
     if (body) body->Move(nav->desiredVelocity(), false, false);
 }

@@ -89,6 +89,8 @@ private:
     void PedestrianStep();
 
     engine::Handle<engine::NavMeshAgent> m_Agent;
+    /// Striking distance: the agent's stopping distance as the content set it [m]
+    float m_Reach = 0;
     engine::Handle<ThirdPersonCharacterTwo> m_Character;
     engine::Handle<PlayerFightingMech> m_FighterCharacter;
     engine::Vector3 minBoundsPoint;

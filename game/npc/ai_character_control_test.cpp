@@ -59,7 +59,7 @@ TEST(AICharacterControl, WandersFromPointToPointOnSidewalkGround) {
     ASSERT_NE(agent, nullptr);
     EXPECT_EQ(ai->character(), o->GetComponent<ThirdPersonCharacter>());
     EXPECT_FALSE(agent->GetUpdateRotation()) << "the locomotion turns the body";
-    EXPECT_TRUE(agent->GetUpdatePosition());
+    EXPECT_FALSE(agent->GetUpdatePosition()) << "root motion carries the body; the agent follows it";
     EXPECT_FALSE(o->GetComponentInChildren<RagdollSkeleton>()->IsRagdoll());
 
     std::set<std::pair<int, int>> destinations;
@@ -140,6 +140,48 @@ TEST(AICharacterControl, FrightRunsAtScaredSpeedForThreeScaledSeconds) {
     o->SendMessage("CoolDown");
     EXPECT_FLOAT_EQ(agent->GetSpeed(), normal);
     EXPECT_EQ(scene.World.ComponentFaults(), 0);
+}
+
+// One mover per body: root motion alone carries the pedestrian and its agent follows, so the ground
+// it covers is what its walk shows ("Forward" x the walk's 3 m/s root speed) and the agent never
+// drifts from it. Calm it walks; frightened it runs faster, still below the hero's 5.5 m/s run.
+TEST(AICharacterControl, RootMotionAloneCarriesTheBodyAndTheAgentFollows) {
+    struct Case {
+        const char* name;
+        bool scared;
+        float lowest, highest;  // ground speed [m/s]
+    };
+    for (const Case c : {Case{"calm", false, 1.0f, 1.6f}, Case{"frightened", true, 2.4f, 3.3f}}) {
+        SCOPED_TRACE(c.name);
+        PedestrianScene scene;
+        Object* o = scene.AddPedestrian({-10, 0, -15});
+        scene.Frame();
+        auto* ai = o->GetComponent<AICharacterControl>();
+        NavMeshAgent* agent = ai->agent();
+        ASSERT_NE(agent, nullptr);
+        // A long straight walk up the sidewalk, with no wandering off on the way.
+        scene.Run(0.5f);
+        agent->SetDestination({-10, 0, 18});
+        if (c.scared) ai->ScareOff();
+        scene.Run(0.6f);
+        auto* animator = o->GetComponent<Animator>();
+        float walked = 0, shown = 0, drift = 0;
+        Vector3 last = o->GetTransform().Position();
+        const int frames = 120;
+        for (int i = 0; i < frames; ++i) {
+            scene.Frame();
+            const Vector3 p = o->GetTransform().Position();
+            walked += Flat(p, last);
+            last = p;
+            shown += animator->GetFloat("Forward") * 3.0f;
+            drift = std::max(drift, Flat(agent->nextPosition(), p));
+        }
+        const float speed = walked * 60.0f / frames;
+        EXPECT_GT(speed, c.lowest);
+        EXPECT_LT(speed, c.highest);
+        EXPECT_NEAR(shown / frames, speed, 0.25f) << "the walk shown is the ground covered";
+        EXPECT_LT(drift, 0.3f) << "the agent stays with the body";
+    }
 }
 
 struct VehicleCase {

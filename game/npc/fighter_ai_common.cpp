@@ -1,5 +1,7 @@
 #include "game/npc/fighter_ai_common.h"
 
+#include <algorithm>
+
 #include "engine/core/object.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "game/combat/player_fighting_mech.h"
@@ -12,19 +14,34 @@ namespace {
 
 // How quickly a fighter within reach swings round to face the hero [per second].
 constexpr float kFaceHeroRate = 2.0f;
+// The agent never brakes closer than this to its path's end: at zero its remaining distance would
+// read 0 on arrival, which the fighter AI takes for "no path yet" [m].
+constexpr float kClosestStop = 0.1f;
 
 }  // namespace
 
-void BindFighterParts(engine::Component& ai, const FighterParts& parts) {
+float BindFighterParts(engine::Component& ai, const FighterParts& parts) {
     parts.agent = ai.GetObject()->GetComponentInChildren<engine::NavMeshAgent>();
     parts.character = ai.GetComponent<ThirdPersonCharacterTwo>();
     parts.melee = ai.GetComponent<PlayerFightingMech>();
-    // The body turns itself; the agent only carries it along its path.
-    if (engine::NavMeshAgent* a = parts.agent.Get()) {
-        a->SetUpdateRotation(false);
-        a->SetUpdatePosition(true);
-    }
     parts.target = FindHeroTarget(ai.GetWorld());
+    engine::NavMeshAgent* a = parts.agent.Get();
+    if (!a) return 0.0f;
+    // The body turns itself and its root motion carries it; the agent plans and follows.
+    a->SetUpdateRotation(false);
+    a->SetUpdatePosition(false);
+    return a->GetStoppingDistance();
+}
+
+void ApproachHero(engine::NavMeshAgent& agent, const engine::Vector3& heroPosition, float reach) {
+    agent.SetDestination(heroPosition);
+    float gap = 0.0f;
+    if (agent.hasPath()) {
+        const engine::Vector3 end = agent.pathEndPosition();
+        gap = engine::Vector3::Distance({end.x, 0.0f, end.z}, {heroPosition.x, 0.0f, heroPosition.z});
+    }
+    const float stop = std::clamp(reach - gap, std::min(kClosestStop, reach), reach);
+    if (stop != agent.GetStoppingDistance()) agent.SetStoppingDistance(stop);
 }
 
 void StandDown(ThirdPersonCharacterTwo* body, PlayerFightingMech* melee) {

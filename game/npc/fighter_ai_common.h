@@ -28,9 +28,16 @@ struct FighterParts {
     engine::Handle<engine::Transform>& target;
 };
 
-/// Finds the agent (on the object or a child), the body, the melee and the hero, and leaves the
-/// agent to carry the body along its path while the body turns itself.
-void BindFighterParts(engine::Component& ai, const FighterParts& parts);
+/// Finds the agent (on the object or a child), the body, the melee and the hero. The body's root
+/// motion carries it and the agent follows the body (see GroundLocomotion::Move), so there is one
+/// mover. Returns the striking distance: the agent's stopping distance as the content set it.
+float BindFighterParts(engine::Component& ai, const FighterParts& parts);
+
+/// Sends the agent after the hero and brakes it within reach of where he stands. A hero backed
+/// against a wall, a cover or into a corner stands off the mesh (by up to its erosion), and the path
+/// ends at the mesh point nearest him: stopping the full reach short of that point would leave the
+/// fighter swinging at air. The agent stops short by the reach less that gap instead.
+void ApproachHero(engine::NavMeshAgent& agent, const engine::Vector3& heroPosition, float reach);
 
 /// Nobody to chase: the body stands still, out of fighting range, and stops striking.
 void StandDown(ThirdPersonCharacterTwo* body, PlayerFightingMech* melee);

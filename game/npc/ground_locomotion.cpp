@@ -60,6 +60,7 @@ void GroundLocomotion::Start() {
 void GroundLocomotion::Move(Vector3 move, bool crouch, bool jump) {
     // A webbed or frozen body is disabled by others; its owner may still be calling.
     if (!Enabled()) return;
+    FollowWithAgent();
     if (move.SqrMagnitude() > 1.0f) move = move.Normalized();
     move = GetTransform().InverseTransformDirection(move);
     CheckGroundStatus();
@@ -80,6 +81,14 @@ void GroundLocomotion::Move(Vector3 move, bool crouch, bool jump) {
     const bool headroomClear = RunsCapsuleStep() && ScaleCapsuleForCrouching(crouch);
     if (RunsHeadroomStep() && !headroomClear) PreventStandingInLowHeadroom();
     UpdateAnimator(move);
+}
+
+void GroundLocomotion::FollowWithAgent() {
+    // One mover per body: the root motion carries it, and an agent that does not move the object
+    // plans from where the body now stands (a body moved by both would cover their sum).
+    engine::NavMeshAgent* agent = m_Agent.Get();
+    if (agent && !agent->GetUpdatePosition() && agent->IsActiveAndEnabled())
+        agent->SetNextPosition(GetTransform().Position());
 }
 
 void GroundLocomotion::SetRootMotion(bool on) {

@@ -2,7 +2,9 @@
 // The body locomotion shared by street fighters and pedestrians: the owner (an AI) calls Move once
 // per frame with the velocity it wants; the body turns towards it, keeps track of the ground, shapes
 // its capsule for crouching (forced under a low ceiling), feeds the animator and lets the animator's
-// root motion carry it over the ground. It plays footsteps on a step cycle.
+// root motion carry it over the ground. It plays footsteps on a step cycle. The root motion is the
+// body's only mover: the owner's agent plans the path without moving the object, and each Move tells
+// it where the body stands, so the body's ground speed is the one its animation shows.
 //
 // Only the concrete kinds are components in content: ThirdPersonCharacterTwo (fighters) and
 // ThirdPersonCharacter (pedestrians). They differ in their footstep default, in which crouch steps
@@ -101,6 +103,8 @@ protected:
 private:
     static constexpr float k_Half = 0.5f;
 
+    /// An agent that leaves the moving to the body is told where the body went.
+    void FollowWithAgent();
     void CheckGroundStatus();
     void HandleGroundedMovement(bool crouch, bool jump);
     void HandleAirborneMovement();

@@ -169,9 +169,27 @@ bool PopulationController::IsClearForPedestrian(const Vector3& point) {
                                          engine::QueryTriggerInteraction::Ignore);
 }
 
+const Object* PopulationController::PickShare(const std::vector<Handle<Object>>& shareTemplates, float share,
+                                              const Object* usual) {
+    if (share <= 0.0f) return usual;
+    // Drawn only when there is a share, so a city without one keeps its random sequence.
+    if (GetWorld().Random().Value() >= share) return usual;
+    const Object* picked = PickTemplate(shareTemplates);
+    return picked ? picked : usual;
+}
+
+Object* PopulationController::SpawnPolice(const Object* armedUnit, const Vector3& at) {
+    if (!CanSpawnPolice()) return nullptr;
+    const Object* tmpl = PickShare(PoliceFighterTemplates, PoliceFighterShare, armedUnit);
+    if (!tmpl) return nullptr;
+    Object* clone = GetWorld().Instantiate(*tmpl, at, engine::Quaternion::Identity());
+    RegisterPolice(*clone);
+    return clone;
+}
+
 Object* PopulationController::SpawnPedestrian(const Vector3& at, float yaw) {
     if (m_Pedestrians >= MaxPedestrians) return nullptr;
-    const Object* tmpl = PickTemplate(PedestrianTemplates);
+    const Object* tmpl = PickShare(PedestrianFighterTemplates, PedestrianFighterShare, PickTemplate(PedestrianTemplates));
     if (!tmpl) return nullptr;
     Object* clone = GetWorld().Instantiate(*tmpl, at, engine::Quaternion::Euler(0, yaw, 0));
     Adopt(*clone, PopulationKind::Pedestrian);

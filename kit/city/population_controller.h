@@ -28,6 +28,16 @@ class PopulationController final : public engine::Component {
 public:
     /// Cloned for pedestrians, picked at random.
     std::vector<engine::Handle<engine::Object>> PedestrianTemplates;
+    /// Cloned instead of an ordinary pedestrian for a share of the pedestrians (the pedestrian
+    /// fighters), picked at random.
+    std::vector<engine::Handle<engine::Object>> PedestrianFighterTemplates;
+    /// Share of spawned pedestrians cloned from PedestrianFighterTemplates [0..1].
+    float PedestrianFighterShare = 0.0f;
+    /// Cloned instead of the armed unit asked for by SpawnPolice for a share of the police (the
+    /// police who fight hand to hand), picked at random.
+    std::vector<engine::Handle<engine::Object>> PoliceFighterTemplates;
+    /// Share of police units cloned from PoliceFighterTemplates [0..1].
+    float PoliceFighterShare = 0.0f;
     /// Cloned for vehicles, picked at random (a TrafficCar on the clone drives it).
     std::vector<engine::Handle<engine::Object>> VehicleTemplates;
     int MaxPedestrians = 40;
@@ -62,6 +72,10 @@ public:
 
     void Describe(engine::FieldVisitor& v) override {
         v.Field("PedestrianTemplates", PedestrianTemplates);
+        v.Field("PedestrianFighterTemplates", PedestrianFighterTemplates);
+        v.Field("PedestrianFighterShare", PedestrianFighterShare, engine::Range(0, 1));
+        v.Field("PoliceFighterTemplates", PoliceFighterTemplates);
+        v.Field("PoliceFighterShare", PoliceFighterShare, engine::Range(0, 1));
         v.Field("VehicleTemplates", VehicleTemplates);
         v.Field("MaxPedestrians", MaxPedestrians);
         v.Field("MaxVehicles", MaxVehicles);
@@ -122,6 +136,9 @@ public:
     /// A pedestrian from a random template at a point, without the ring and clearance rules (scene
     /// setup, tests); nullptr at the cap or without templates.
     engine::Object* SpawnPedestrian(const engine::Vector3& at, float yaw = 0.0f);
+    /// A police unit at a point, counted as police: a clone of armedUnit, or for PoliceFighterShare of
+    /// the units a police fighter; nullptr at the police cap or with nothing to clone.
+    engine::Object* SpawnPolice(const engine::Object* armedUnit, const engine::Vector3& at);
     /// A vehicle from a random template at distance along [m] of a lane; nullptr at the cap, without
     /// templates or for a lane that cannot be driven.
     engine::Object* SpawnVehicle(int lane, float along);
@@ -140,6 +157,9 @@ private:
     void Lower(PopulationKind kind);
     void Forget(PopulationMember* member);
     const engine::Object* PickTemplate(const std::vector<engine::Handle<engine::Object>>& templates);
+    /// From the share's templates for that share of the draws (when it has any), else the usual ones.
+    const engine::Object* PickShare(const std::vector<engine::Handle<engine::Object>>& shareTemplates, float share,
+                                    const engine::Object* usual);
     void UpdateLevelOfDetail();
 
     int m_Pedestrians = 0;

@@ -274,6 +274,51 @@ TEST(PopulationController, LivePoliceCountAgainstTheCap) {
     EXPECT_FALSE(pc.CanSpawnPolice());
 }
 
+// The pedestrian fighters and the police fighters come as a share of their kind, set in content,
+// and count as that kind: a share of 0 never draws them, 1 always does, and in between about the share.
+TEST(PopulationController, FightersComeAsTheirShareOfPedestriansAndPolice) {
+    struct Case {
+        float share;
+        int lowest, highest;  // fighters among 200 of each kind
+    };
+    for (const Case c : {Case{0.0f, 0, 0}, Case{0.25f, 30, 70}, Case{1.0f, 200, 200}}) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share);
+        CityWorld city(test::SmallCity());
+        PopulationController& pc = *city.Population;
+        pc.MaxPedestrians = 200;
+        pc.MaxPolice = 200;
+        auto makeTemplate = [&](const char* name) {
+            Object* t = city.World.CreateObject(name);
+            city.World.MakeTemplate(t);
+            return t;
+        };
+        Object* pedFighter = makeTemplate("Pedestrian Fighter");
+        Object* armed = makeTemplate("Armed Police");
+        Object* policeFighter = makeTemplate("Police Fighter");
+        pc.PedestrianFighterTemplates = {pedFighter};
+        pc.PedestrianFighterShare = c.share;
+        pc.PoliceFighterTemplates = {policeFighter};
+        pc.PoliceFighterShare = c.share;
+        int pedFighters = 0, policeFighters = 0;
+        const Vector3 base = city.Hero->GetTransform().Position() + Vector3{60, 0, 0};
+        for (int i = 0; i < 200; ++i) {
+            Object* p = pc.SpawnPedestrian(base + Vector3{0, 0, float(i)});
+            ASSERT_NE(p, nullptr);
+            pedFighters += p->Name() == "Pedestrian Fighter";
+            Object* u = pc.SpawnPolice(armed, base + Vector3{5, 0, float(i)});
+            ASSERT_NE(u, nullptr);
+            EXPECT_TRUE(u->Name() == "Police Fighter" || u->Name() == "Armed Police") << u->Name();
+            policeFighters += u->Name() == "Police Fighter";
+        }
+        EXPECT_GE(pedFighters, c.lowest);
+        EXPECT_LE(pedFighters, c.highest);
+        EXPECT_GE(policeFighters, c.lowest);
+        EXPECT_LE(policeFighters, c.highest);
+        ExpectCounts(city, 200, 0, 200);
+        EXPECT_EQ(pc.SpawnPolice(armed, base), nullptr) << "at the police cap";
+    }
+}
+
 TEST(PopulationController, OneInstancePerWorldReachedWithoutASearch) {
     CityWorld city(test::SmallCity());
     EXPECT_EQ(PopulationController::Instance(city.World), city.Population);

@@ -148,11 +148,13 @@ def checkpoint(name, anchor, offset=(0,0,0), disable=True):
          "Color":[0.3,0.8,1.0,1],"Emission":0.9}],
       "children":[{"name":"Beam","components":[{"type":"ShapeRenderer","Shape":3,"Size":[0.35,6,0.35],
          "Center":[0,3,0],"Color":[0.3,0.8,1.0,1],"Emission":1.0}]}]}
+# Checkpoints stand at least 10 m from every spawn point (the level checks it at load): the two at an
+# arena's start are set 12 m in from it, towards the arena's middle.
 checkpoints = {"name":"Checkpoints","children":[
   checkpoint("Market Square", "City/Arena 0", (0,0,-2)),
   checkpoint("Rooftop Lookout", "City/Rooftop 0", (0,0,0)),
-  checkpoint("Crossing", "City/Arena 2/Start", (0,0,0)),
-  checkpoint("Yard Gate", "City/Arena 1/Start", (0,0,0)),
+  checkpoint("Crossing", "City/Arena 2/Start", (0,0,12)),
+  checkpoint("Yard Gate", "City/Arena 1/Start", (0,0,12)),
 ]}
 # Cut-scenes: each an inactive object placed at an arena, with its own camera (drawn over the play
 # camera by its depth) and its shot markers, all switched on by the scene itself.
@@ -224,6 +226,9 @@ dialogue = {"name":"Dialogue Manager", "components":[{"type":"DialogueManager","
   "SenderTxt":"UI/Dialogue/Sender","MessageTxt":"UI/Dialogue/Message"}, {"type":"AudioSource","Clip":"button_click"}]}
 population = {"name":"Population", "components":[{"type":"PopulationController",
   "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
+  # About one walker in seven fights back once struck; two police units in five fight hand to hand.
+  "PedestrianFighterTemplates":["template:ped_fighter"], "PedestrianFighterShare":0.15,
+  "PoliceFighterTemplates":["template:police_fighter"], "PoliceFighterShare":0.4,
   "MaxPedestrians":40, "MaxVehicles":12, "MaxPolice":4, "Player":"Hero", "Camera":"Main Camera"}]}
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,

@@ -84,8 +84,8 @@ Object* FighterScene::AddFighter(const Vector3& at, const FighterOptions& option
     o->AddComponent<engine::Animator>()->Controller = "street_fighter";
     o->AddComponent<engine::AudioSource>();
     o->AddComponent<engine::FigureRenderer>()->Style = ped ? "PedestrianFighter" : "StreetFighter";
-    // As in content: the agent carries the body too, so root motion only adds a little.
-    AddLocomotion(*this, *o, 0.4f)->m_MoveSpeedMultiplier = 0.4f;
+    // As in content: root motion alone carries the body; the agent plans and follows it.
+    AddLocomotion(*this, *o, 0.4f);
 
     Object* navHolder = o;
     if (options.FixedInPlace) {

@@ -24,8 +24,8 @@ void PedestrianScene::BuildPedestrian(Object& o) {
     body->UseGravity = false;
     body->FreezePositionY = true;
     auto* agent = o.AddComponent<engine::NavMeshAgent>();
-    // The agent carries the body and root motion adds to it: together about a walking pace.
-    agent->Speed = 0.6f;
+    // As in content: root motion alone carries the body, at half the agent's wanted velocity.
+    agent->Speed = 0.9f;
     agent->Radius = 0.35f;
     agent->Height = 1.8f;
     agent->StoppingDistance = 0.5f;
