@@ -17,6 +17,7 @@
 #include "engine/physics/box_collider.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
+#include "game/ads/ads_setup.h"
 #include "game/guns/gun_effects.h"
 #include "game/guns/ui_weapon_switch.h"
 #include "game/menus/shop.h"
@@ -172,6 +173,10 @@ Session::Session(const SessionSettings& settings)
     });
 
     game::Install(*m_World, m_Content);
+    std::optional<std::string> remoteConfig = settings.remoteConfig;
+    if (const char* env = std::getenv("TETHER_REMOTE_CONFIG"); !remoteConfig && env && *env) remoteConfig = env;
+    game::AddAdServices(*m_World, settings.contentDir, &m_Storage->RemoteConfig(), remoteConfig);
+    m_Report->Add("ads", game::AdsReport);
     m_Content.Install(*m_World);
 
     // Timeline camera turns go to the camera that follows the hero.
