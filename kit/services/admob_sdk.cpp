@@ -16,6 +16,7 @@ void AdmobSdk::Initialize(std::function<void(const InitializationStatus&)> onDon
 }
 
 void AdmobSdk::LoadInterstitial(const std::string& unitId, const AdRequest&, InterstitialLoaded handler) {
+    ++m_InterstitialRequests;
     m_Networks.After(m_Networks.Settings().LoadDelay, [this, unitId, handler = std::move(handler)] {
         LoadAdError error;
         if (!m_Initialized) error.Message = "Internal error: the Mobile Ads SDK is not initialised.";

@@ -66,6 +66,7 @@ public:
     void Destroy();
     State GetState() const { return m_State; }
     AdSize Size() const { return m_Size; }
+    const std::string& UnitId() const { return m_Unit; }
 
 private:
     AdNetworks& m_Networks;
@@ -89,6 +90,7 @@ public:
 
     // What the stand-in has done, for the report and tests.
     bool Initialized() const { return m_Initialized; }
+    int InterstitialRequests() const { return m_InterstitialRequests; }
     int InterstitialLoads() const { return m_InterstitialLoads; }
     int InterstitialsShown() const { return m_InterstitialsShown; }
     int BannerLoadRequests() const { return m_BannerLoadRequests; }
@@ -100,6 +102,7 @@ private:
     friend class BannerView;
     AdNetworks& m_Networks;
     bool m_Initialized = false;
+    int m_InterstitialRequests = 0;
     int m_InterstitialLoads = 0;
     int m_InterstitialsShown = 0;
     int m_BannerLoadRequests = 0;
