@@ -1,7 +1,9 @@
 #include "kit/services/remote_config_client.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -68,6 +70,7 @@ void RemoteConfigClient::FetchConfigs(const ConfigAttributes& userAttributes, co
     Pending p;
     p.askedInFrame = m_World.Time().frameCount;
     p.startedAt = SteadySeconds();
+    p.startedGameAt = m_World.Time().unscaledTime;
     if (!m_Settings.Url.empty()) {
         std::string why;
         if (std::optional<ServiceAddress> address = ParseServiceAddress(m_Settings.Url, &why)) {
@@ -91,6 +94,10 @@ void RemoteConfigClient::Run(engine::World& world, float) {
     if (!fetch) {
         Complete("", nullptr, nullptr);
         return;
+    }
+    if (!fetch->Done()) {
+        const double ahead = (world.Time().unscaledTime - m_Pending->startedGameAt) - (SteadySeconds() - m_Pending->startedAt);
+        if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(ahead, 0.25)));
     }
     if (!fetch->Done()) {
         // The worker bounds each step; this bounds the whole, so the game never waits on it for ever.

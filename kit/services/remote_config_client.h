@@ -55,7 +55,9 @@ public:
     ~RemoteConfigClient() override;
 
     engine::SystemOrder Order() const override { return {engine::FramePhase::Update, {}}; }
-    /// Delivers a finished fetch, and ends one that ran past its total timeout.
+    /// Delivers a finished fetch, and ends one that ran past its total timeout. While a request is
+    /// out, frames that run faster than real time (headless) wait for the real clock, so an answer
+    /// comes after as much game time as it took.
     void Run(engine::World& world, float dt) override;
 
     using FetchCompletedHandler = std::function<void(const ConfigResponse&)>;
@@ -83,7 +85,8 @@ public:
 private:
     struct Pending {
         std::int64_t askedInFrame = 0;
-        double startedAt = 0;  // steady clock [s]
+        double startedAt = 0;      // steady clock [s]
+        double startedGameAt = 0;  // unscaled game clock [s]
         std::unique_ptr<HttpFetch> fetch;
     };
     void Complete(const std::string& failure, const std::string* freshBody, const ConfigValues* fresh);
