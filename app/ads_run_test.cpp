@@ -26,9 +26,9 @@ const char* kAdvertsOn =
 class AdsRun : public ::testing::Test {
 protected:
     /// `tether --headless --scene 0 ARGS --report R`; the report, or null when it failed.
-    nlohmann::json Tether(const std::string& args) {
+    nlohmann::json Tether(const std::string& args, const std::string& env = "") {
         fs::path report = dir / ("r" + std::to_string(++m_Runs) + ".json");
-        std::string cmd = std::string(TETHER_BINARY) + " --headless --scene 0 --seed 2 --data-dir " + (dir / "data").string() +
+        std::string cmd = env + " " + std::string(TETHER_BINARY) + " --headless --scene 0 --seed 2 --data-dir " + (dir / "data").string() +
                           " " + args + " --report " + report.string() + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         std::string out;
@@ -62,7 +62,8 @@ TEST_F(AdsRun, AdvertsOffFromTheServiceReachTheMainMenuAfterAboutOnePointOneSeco
     EXPECT_FALSE(before["ads"]["admob"]["initialized"]);
     EXPECT_FALSE(before["ads"]["zantra"]["initialized"]);
 
-    nlohmann::json after = Tether("--seconds 1.25" + url);
+    // The service's address from the environment serves as well as the option.
+    nlohmann::json after = Tether("--seconds 1.25", "TETHER_REMOTE_CONFIG=" + server.Url("/v1/config"));
     EXPECT_EQ(after["scene"]["index"], 1);
     EXPECT_EQ(after["scene"]["name"], "Main Menu");
     EXPECT_EQ(after["ads"]["admob"]["interstitialsShown"], 0) << "the main menu's trigger shows nothing";
@@ -180,4 +181,33 @@ TEST_F(AdsRun, AfterAWonLevelTheSuccessPanelShowsOneInterstitial) {
     EXPECT_TRUE(Shown(s, "UI/Success"));
     EXPECT_EQ(s.Report()["ads"]["admob"]["interstitialsShown"].get<int>(), shownBefore + 1) << "once";
     EXPECT_EQ(s.World().ComponentFaults(), 0);
+}
+
+TEST_F(AdsRun, AMalformedAdvertSettingsFileStopsStartUpInOneLine) {
+    const struct {
+        const char* file;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"resources/AdsData.json", R"({"type": "AdsData", "UseAds": 1})", "resources/AdsData.json: field 'UseAds'"},
+        {"services/ad_networks.json", R"({"CloseDelay": 0})", "ad_networks.json: field 'CloseDelay'"},
+        {"services/remote_config.json", R"({"Url": "gopher://x"})", "remote_config.json: field 'Url'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::path content = dir / "content";
+        fs::remove_all(content);
+        fs::copy(fs::path(TETHER_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+        std::ofstream(content / c.file) << c.text;
+        std::string cmd = std::string(TETHER_BINARY) + " --headless --frames 1 --content " + content.string() +
+                          " --data-dir " + (dir / "data").string() + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+        EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
 }

@@ -37,7 +37,12 @@ void InstallAds(engine::World& world, const engine::ContentLoader& content) {
     r.Register<Loader>();  // the stand-in, until the loading screen's own lands
     const fs::path resources = content.Root() / "resources";
     AdsData::UseResources(world, resources);
-    AdsData::LoadResource(resources);  // a malformed asset stops start-up, as a malformed scene does
+    // A malformed asset or services file stops start-up (and --validate), as a malformed scene does.
+    AdsData::LoadResource(resources);
+    std::error_code ec;
+    const fs::path services = content.Root() / "services";
+    if (fs::exists(services / "remote_config.json", ec)) kit::RemoteConfigSettings::Load((services / "remote_config.json").string());
+    if (fs::exists(services / "ad_networks.json", ec)) kit::AdNetworkSettings::Load((services / "ad_networks.json").string());
 }
 
 void AddAdServices(engine::World& world, const fs::path& contentDir, engine::RemoteConfigCache* cache,

@@ -78,6 +78,17 @@ engine::Object* HouseAds::Root() {
     rect->SizeDelta = {0, 0};
     root->AddComponent<engine::Canvas>()->SortOrder = kSortOrder;
 
+    // Banners first: the card, drawn after them, covers them too.
+    for (const char* network : {"AdMob", "Zantra"}) {
+        engine::Object* strip = Child(w, root, BannerName(network), {0.5f, 0}, {0.5f, 0}, {0, 45}, {728, 90});
+        AddImage(strip, {0.1f, 0.12f, 0.18f, 0.97f}, "rect");
+        AddText(Child(w, strip, "Label", {0, 0.5f}, {1, 0.5f}, {0, 12}, {-20, 36}), "TETHER  |  new missions every week",
+                26, kGold, true);
+        AddText(Child(w, strip, "Unit", {0, 0.5f}, {1, 0.5f}, {0, -24}, {-20, 22}), "", 15, {0.6f, 0.64f, 0.72f, 1},
+                false);
+        strip->SetActive(false);
+    }
+
     engine::Object* inter = Fill(w, root, "Interstitial");
     AddImage(Fill(w, inter, "Backdrop"), {0.01f, 0.01f, 0.03f, 0.94f}, "rect");
     engine::Object* card = Child(w, inter, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 600});
@@ -99,12 +110,6 @@ engine::Object* HouseAds::Root() {
     AddText(Fill(w, close, "Label"), "CLOSE AD", 40, Color::White(), true);
     inter->SetActive(false);
 
-    for (const char* network : {"AdMob", "Zantra"}) {
-        engine::Object* strip = Child(w, root, BannerName(network), {0.5f, 0}, {0.5f, 0}, {0, 45}, {728, 90});
-        AddImage(strip, {0.1f, 0.12f, 0.18f, 0.97f}, "rect");
-        AddText(Fill(w, strip, "Label"), "", 24, kGold, true);
-        strip->SetActive(false);
-    }
     w.DontDestroyOnLoad(root);
     m_Root = root;
     return root;
@@ -145,7 +150,7 @@ void HouseAds::ShowBanner(const std::string& network, const std::string& unit, b
         r->AnchorMin = r->AnchorMax = {0.5f, top ? 1.0f : 0.0f};
         r->AnchoredPosition = {0, top ? -45.0f : 45.0f};
     }
-    if (engine::Text* t = TextAt(strip, "Label")) t->Value = "TETHER  |  " + network + "  " + unit;
+    if (engine::Text* t = TextAt(strip, "Unit")) t->Value = network + "  " + unit;
     strip->SetActive(true);
 }
 
