@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "kit/services/service_address.h"
+
 namespace tether {
 
 namespace {
@@ -43,6 +45,17 @@ CLI::Validator Number(std::string needs, std::function<bool(double)> rule) {
         "");
 }
 
+/// An address the remote configuration client can open.
+CLI::Validator ServiceUrl() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::string why;
+            if (!kit::ParseServiceAddress(text, &why)) return why + ", got '" + text + "'";
+            return {};
+        },
+        "");
+}
+
 const auto kNonNegative = [](double d) { return d >= 0; };  // false for NaN too
 
 /// The whole parser, bound to `o`.
@@ -63,6 +76,10 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
     app->add_option("--seed", o.seed, "fixed random seed")->type_name("N")->transform(WholeNumber<unsigned long long>());
     app->add_option("--data-dir", o.dataDir, "saved progress, analytics and logs")->type_name("DIR");
     app->add_option("--content", o.contentDir, "load content from this folder")->type_name("DIR");
+    app->add_option("--remote-config", o.remoteConfig,
+                    "remote configuration service address (http:// or https://; default $TETHER_REMOTE_CONFIG)")
+        ->type_name("URL")
+        ->check(ServiceUrl());
     app->add_option("--report", o.report, "write a JSON report at exit")->type_name("FILE");
     app->add_option("--log", o.log, "copy of the engine log")->type_name("FILE");
     CLI::Option* screenshot =

@@ -20,6 +20,7 @@ struct Options {
     std::optional<unsigned long long> seed;
     std::optional<std::string> dataDir;
     std::optional<std::string> contentDir;
+    std::optional<std::string> remoteConfig;  // http(s) address of the remote configuration service
     double frameTime = 1.0 / 60.0;
     std::optional<std::string> report;
     std::optional<std::string> log;

@@ -44,7 +44,8 @@ TEST(CommandLine, HelpOfEachCommandNamesEverythingItTakes) {
 TEST(CommandLine, ReadsEveryOption) {
     Options o = Parse(
         "--headless --seconds 2.5 --frames 010 --frame-time 0.02 --scene City --input t.json --seed 18446744073709551615 "
-        "--data-dir d --content c --report r.json --log l.txt --screenshot s.png --at 1 --validate --verbose");
+        "--data-dir d --content c --report r.json --log l.txt --screenshot s.png --at 1 --validate --verbose "
+        "--remote-config http://127.0.0.1:8080/config");
     EXPECT_TRUE(o.headless && o.validate && o.verbose && !o.help && !o.prefs);
     EXPECT_EQ(o.seconds, 2.5);
     EXPECT_EQ(o.frames, 10) << "decimal, not octal";
@@ -58,6 +59,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.log, "l.txt");
     EXPECT_EQ(o.screenshot, "s.png");
     EXPECT_EQ(o.screenshotAt, 1.0);
+    EXPECT_EQ(o.remoteConfig, "http://127.0.0.1:8080/config");
 
     Options defaults = Parse("");
     EXPECT_FALSE(defaults.headless || defaults.seconds || defaults.frames || defaults.seed || defaults.prefs);
@@ -94,7 +96,8 @@ TEST(CommandLine, MalformedLinesAreOneLineUsageErrors) {
              "--frames 99999999999999999999", "--seed -1", "--seed 0x10", "--frame-time 0", "--frame-time 2",
              "--at 1", "--screenshot s.png --at -1", "--headless=maybe", "--seconds 1 --seconds 2",
              "prefs", "prefs bogus", "prefs get", "prefs set K", "prefs set K five", "prefs set K 2147483648",
-             "prefs list extra",
+             "prefs list extra", "--remote-config ftp://host/x", "--remote-config 127.0.0.1:8080",
+             "--remote-config http://host:0/",
          }) {
         try {
             Parse(line);

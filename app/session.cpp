@@ -16,6 +16,7 @@
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
+#include "game/ads/ads_setup.h"
 #include "game/guns/gun_effects.h"
 #include "game/guns/ui_weapon_switch.h"
 #include "game/menus/shop.h"
@@ -150,6 +151,10 @@ Session::Session(const SessionSettings& settings)
     // "camera" (the main camera, and the hero camera's steadiness) comes with the hero's install.
 
     game::Install(*m_World, m_Content);
+    std::optional<std::string> remoteConfig = settings.remoteConfig;
+    if (const char* env = std::getenv("TETHER_REMOTE_CONFIG"); !remoteConfig && env && *env) remoteConfig = env;
+    game::AddAdServices(*m_World, settings.contentDir, &m_Storage->RemoteConfig(), remoteConfig);
+    m_Report->Add("ads", game::AdsReport);
     m_Content.Install(*m_World);
 
     // Timeline camera turns go to the camera that follows the hero.

@@ -22,6 +22,7 @@ struct SessionSettings {
     std::optional<unsigned long long> seed;
     std::optional<std::string> scene;      // build index or name; default 0
     std::optional<std::string> inputFile;  // scripted timeline
+    std::optional<std::string> remoteConfig;  // the remote configuration service; else $TETHER_REMOTE_CONFIG, then content
     bool headless = true;
 };
 

@@ -13,6 +13,8 @@
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_system.h"
+#include "kit/services/ad_networks.h"
+#include "kit/services/remote_config_client.h"
 
 namespace {
 
@@ -40,11 +42,16 @@ TEST(SessionSystems, EachEngineSystemRunsInItsPhase) {
         ASSERT_NE(c.system, nullptr) << c.name;
         EXPECT_EQ(world.SystemsIn(c.phase), std::vector<engine::WorldSystem*>{c.system}) << c.name;
     }
+    // The platform services deliver their answers on the main thread, after Update.
+    const std::vector<engine::WorldSystem*> services{world.GetSystem<kit::RemoteConfigClient>(),
+                                                     world.GetSystem<kit::AdNetworks>()};
+    EXPECT_EQ(world.SystemsIn(engine::FramePhase::Update), services);
     // Every other system of the session has no per-frame work.
     for (int p = 1; p < engine::kFramePhaseCount; ++p) {
         for (engine::WorldSystem* s : world.SystemsIn(static_cast<engine::FramePhase>(p))) {
             const bool expected =
-                std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) { return c.system == s; });
+                std::any_of(std::begin(cases), std::end(cases), [&](const auto& c) { return c.system == s; }) ||
+                std::find(services.begin(), services.end(), s) != services.end();
             EXPECT_TRUE(expected) << "an unexpected system in phase " << p;
         }
     }

@@ -88,6 +88,7 @@ SessionSettings SettingsFor(const Options& o, const char* argv0, bool headless) 
     s.seed = o.seed;
     s.scene = o.scene;
     s.inputFile = o.input;
+    s.remoteConfig = o.remoteConfig;
     s.headless = headless;
     return s;
 }

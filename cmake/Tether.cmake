@@ -11,7 +11,7 @@ function(tether_warnings target)
   endif()
 endfunction()
 
-# tether_library(NAME name DIR dir [PUBLIC deps...] [PRIVATE deps...] [TEST_DEPS deps...])
+# tether_library(NAME name DIR dir [PUBLIC deps...] [PRIVATE deps...] [TEST_DEPS deps...] [EXCLUDE subfolders...])
 # Mesa's software GL keeps allocations for the life of the process (JIT code, no symbols to
 # suppress by), so leak checking is left off for tests that open a GL context.
 set(TETHER_GL_TEST_ENV "")
@@ -20,8 +20,12 @@ if(TETHER_SANITIZE)
 endif()
 
 function(tether_library)
-  cmake_parse_arguments(L "" "NAME;DIR" "PUBLIC;PRIVATE;TEST_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;DIR" "PUBLIC;PRIVATE;TEST_DEPS;TEST_ENV;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
+  # Subfolders that are libraries of their own.
+  foreach(sub ${L_EXCLUDE})
+    list(FILTER all_sources EXCLUDE REGEX "^${L_DIR}/${sub}/")
+  endforeach()
   set(sources)
   set(tests)
   foreach(src ${all_sources})

@@ -2,6 +2,7 @@
 
 #include "engine/content/content_loader.h"
 #include "engine/core/world.h"
+#include "game/ads/ads_setup.h"
 #include "game/level/dialogue_manager.h"
 #include "game/level/game_manager.h"
 #include "game/level/level_intro.h"
@@ -45,6 +46,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallGuns(world);
     InstallShop();
     InstallEnemyAI(world);
+    InstallAds(world, content);
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

@@ -8,7 +8,7 @@ The allowed dependencies come from the CMake link lists themselves: a folder may
 another of our folders only when that folder's target is named in its own link list
 (tether_library PUBLIC/PRIVATE, target_link_libraries), and test files may also use what the
 folder's test target links. A library header (Bullet, Recast/Detour, SDL, OpenGL, ImGui, SQLite,
-stb, spdlog) needs its target in the link list and may only be used by its wrapper folders
+stb, spdlog, cpp-httplib) needs its target in the link list and may only be used by its wrapper folders
 listed in LIBRARIES below. Exits 1 with one "file:line: includes X, which layer Y may not use"
 line per fault. bench/ and tools/ are left out: benchmarks measure the raw libraries on purpose.
 """
@@ -36,6 +36,7 @@ LIBRARIES = {
     "SQLite": ({"SQLite::SQLite3"}, [r"^sqlite3\w*\.h$"], {"engine/storage"}),
     "stb": ({"tether_stb"}, [r"^stb_\w+\.h$", r"^stb/"], {"engine/render"}),
     "spdlog": ({"spdlog::spdlog"}, [r"^spdlog/"], {"engine/log"}),
+    "cpp-httplib": ({"PkgConfig::HTTPLIB"}, [r"^httplib\.h$"], {"kit/services"}),
 }
 
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -43,12 +44,24 @@ CALL_RE = re.compile(r"\b(tether_library|add_library|target_link_libraries)\s*\(
 KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT"}
 
 
+# Folders below kit/, game/ or app/ that are libraries of their own (kit/services): found in the
+# CMakeLists, so a path belongs to the deepest of them that holds it.
+NESTED_DIRS = set()
+NESTED_TARGETS = {}
+
+
 def folder_of(rel):
-    """The layer folder a path belongs to: engine/<name>, kit, game or app (None outside them)."""
+    """The layer folder a path belongs to: engine/<name>, a nested library folder, kit, game or app
+    (None outside them)."""
     parts = rel.split("/")
     if parts[0] == "engine":
         return "engine/" + parts[1] if len(parts) > 2 else None
-    return parts[0] if parts[0] in CHECKED_TOPS else None
+    if parts[0] not in CHECKED_TOPS:
+        return None
+    for nested in sorted(NESTED_DIRS, key=len, reverse=True):
+        if rel.startswith(nested + "/"):
+            return nested
+    return parts[0]
 
 
 def target_folder(token):
@@ -56,7 +69,7 @@ def target_folder(token):
         return "engine/" + token[len("engine_"):]
     if token.startswith("tether_") and token[len("tether_"):] in CHECKED_TOPS:
         return token[len("tether_"):]
-    return None
+    return NESTED_TARGETS.get(token)
 
 
 def read_link_lists(root):
@@ -75,9 +88,12 @@ def read_link_lists(root):
                 if call == "tether_library":
                     name = args[args.index("NAME") + 1]
                     folders[rel_dir] = (name, path)
+                    if rel_dir.count("/") >= 1 and not rel_dir.startswith("engine"):
+                        NESTED_TARGETS[name] = rel_dir
+                        NESTED_DIRS.add(rel_dir)
                     section = None
                     for arg in args:
-                        if arg in ("NAME", "DIR", "PUBLIC", "PRIVATE", "TEST_DEPS", "TEST_ENV"):
+                        if arg in ("NAME", "DIR", "PUBLIC", "PRIVATE", "TEST_DEPS", "TEST_ENV", "EXCLUDE"):
                             section = arg
                         elif section in ("PUBLIC", "PRIVATE"):
                             links.setdefault(name, set()).add(arg)

@@ -35,7 +35,12 @@ constexpr const char* kSchema =
     "  wall_ms INTEGER NOT NULL,"
     "  time REAL NOT NULL"
     ");"
-    "CREATE INDEX IF NOT EXISTS analytics_name ON analytics(name);";
+    "CREATE INDEX IF NOT EXISTS analytics_name ON analytics(name);"
+    "CREATE TABLE IF NOT EXISTS remote_config ("
+    "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+    "  body TEXT NOT NULL,"
+    "  fetched_ms INTEGER NOT NULL"
+    ");";
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
@@ -101,7 +106,8 @@ public:
         std::int64_t id = std::stoll(appId.empty() ? "0" : appId);
         if (id != 0 && id != kApplicationId)
             return Damage("not a Tether data file (application id " + appId + ")");
-        if (!HasColumns("prefs", {"key", "value"}) || !HasColumns("analytics", {"seq", "name", "wall_ms", "time"}))
+        if (!HasColumns("prefs", {"key", "value"}) || !HasColumns("analytics", {"seq", "name", "wall_ms", "time"}) ||
+            !HasColumns("remote_config", {"id", "body", "fetched_ms"}))
             return OpenOutcome::Damaged;
 
         std::string journal;

@@ -25,6 +25,8 @@ def button(name, label, calls, pos, size=(260,64), colour=(0.15,0.17,0.22,0.95))
 def shortcut(b, inp):
     b["components"].append({"type":"ButtonShortcut","InputButton":inp})
     return b
+# Result panels ask the advert manager for an interstitial each time they open.
+ads_caller = {"type":"AdsCaller"}
 def gm(method): return [{"target":"Level","component":"GameManager","method":method}]
 full = lambda: rect((0,0),(1,1),size=(0,0))
 def backdrop(): return node("Backdrop", full(), [img([0.02,0.03,0.06,0.72],"rect")])
@@ -81,14 +83,14 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      shortcut(button("Resume", "RESUME", gm("OnResume"), (0,40), colour=primary), "Pause"),
      button("Restart", "RESTART", gm("OnRestart"), (0,-40)),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-120))])], active=False),
-  node("Success", full(), [], [backdrop(), card("MISSION COMPLETE", gold, [
+  node("Success", full(), [ads_caller], [backdrop(), card("MISSION COMPLETE", gold, [
      node("Reward", rect(pos=(0,70),size=(500,40)), [text("REWARD", 24, (0.8,0.82,0.9,1))]),
      node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"circle")]),
      node("Coins", rect(pos=(55,20),size=(150,56)), [text("0", 44, gold, 0, True)]),
      button("Next", "NEXT", gm("OnNext"), (0,-60), colour=primary),
      button("Restart", "RESTART", gm("OnRestart"), (-140,-140), size=(250,60)),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (140,-140), size=(250,60))], size=(640,460))], active=False),
-  node("Fail", full(), [], [backdrop(), card("MISSION FAILED", red, [
+  node("Fail", full(), [ads_caller], [backdrop(), card("MISSION FAILED", red, [
      node("Hint", rect(pos=(0,40),size=(520,60)), [text("The city still needs you.", 28, (0.8,0.82,0.9,1))]),
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
