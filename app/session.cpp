@@ -141,7 +141,7 @@ Session::Session(const SessionSettings& settings)
         kit::PopulationController* p = kit::PopulationController::Instance(w);
         if (!p) return engine::Json();
         return engine::Json{{"pedestrians", p->PedestrianCount()}, {"vehicles", p->VehicleCount()},
-                            {"police", p->PoliceCount()}};
+                            {"police", p->PoliceCount()}, {"policeCap", p->MaxPolice}};
     });
     m_Report->Add("prefs", [this](engine::World&) {
         engine::Json p = engine::Json::object();

@@ -11,6 +11,7 @@
 #include "game/npc/fighter_setup.h"
 #include "game/enemy_ai/enemy_ai_setup.h"
 #include "game/npc/pedestrian_setup.h"
+#include "game/police/police_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
 #include "kit/character/kit_hooks.h"
@@ -33,6 +34,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallPedestrians();
     InstallFighters();
     InstallEnemyAI(world);
+    InstallPolice(world);
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

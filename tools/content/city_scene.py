@@ -34,6 +34,12 @@ def card(title, accent, children, size=(620,420)):
          node("Title", rect((0,1),(1,1),pos=(0,-56),size=(-40,60)), [text(title, 40, accent, bold=True)])]+children)
 red=[0.86,0.2,0.22,1]; gold=[1.0,0.78,0.2,1]; blue=[0.3,0.65,1.0,1]
 primary=(0.78,0.16,0.2,0.95)
+# The wanted level, top right beside the pause button: five stars filling from the left, each over a dim one.
+STAR=46; STARS=5
+def star_at(i): return rect((1,1),pos=(-128-(STARS-1-i)*(STAR+6),-60),size=(STAR,STAR))
+wanted = node("Wanted", full(), [],
+  [node("Dim %d"%(i+1), star_at(i), [img([0.1,0.11,0.14,0.7],"star")]) for i in range(STARS)] +
+  [node("Star %d"%(i+1), star_at(i), [dict(img([1.0,0.8,0.15,1],"star"), Fill=1, FillAmount=0)]) for i in range(STARS)])
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   node("InGame", full(), [{"type":"EnemyDisplayManager","HealthPrototype":"template:enemy_health_bar",
                            "ArrowPrototype":"template:enemy_arrow","Player":"Hero"}], [
@@ -41,6 +47,7 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
           [img([0.09,0.1,0.14,0.85],"circle"), {"type":"Button","OnClick":gm("OnClickPause")},
            {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
+     wanted,
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
@@ -121,7 +128,8 @@ def kill(group, count): return {"ObjectiveType":0, "AssociatedObjects":[obj("Ene
 def secure(cp): return {"ObjectiveType":2, "AssociatedObjects":[obj("Checkpoints/"+cp)]}
 missions = [
   {"Name":"Market", "Statment":"Thugs are shaking down the market square. Get to the square, then take all three of them down.",
-   "Objectives":[secure("Market Square"), kill("Market Gang",3)]},
+   "Objectives":[dict(secure("Market Square"), AssociatedObjects=[obj("Checkpoints/Market Square"), obj("Bystanders",False)]),
+                 kill("Market Gang",3)]},
   {"Name":"Lookout", "Statment":"Climb to the rooftop lookout to spot the crew, then beat the three of them in the yard.",
    "Objectives":[secure("Rooftop Lookout"), kill("Yard Crew",3)]},
   {"Name":"Crossing", "Statment":"Get to the crossing before the gang does, then stop all four of them.",
@@ -141,16 +149,28 @@ level = {"name":"Level","components":[
    "Player":"Hero","Camera":"Main Camera",
    "SpawnPositions":["City/Arena 0/Start","City/Arena 1/Start","City/Arena 2/Start"]},
   {"type":"ObjectivesHandler","AllMissions":missions},
+  {"type":"StarsManager","Stars":["UI/InGame/Wanted/Star %d"%(i+1) for i in range(STARS)],
+   "DelayStarsGoAway":5,"AllStarsGoAwayTime":50},
   {"type":"AudioSource"}]}
 camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":55},{"type":"FollowCamera","Target":"Hero","Distance":6.5,"Height":1.4,"Pitch":18}]}
-hero = {"name":"Hero","template":"hero"}
+# Police kinds: one more than the stars, since a row with as many full stars as kinds sends nobody.
+police_kinds = [{"PoliceAI":"template:"+t,"StarValue":cap} for t,cap in
+  [("police_officer",2),("police_officer",3),("police_swat",4),("police_swat",5),("police_swat",6),("police_swat",6)]]
+spawner = {"name":"Police Spawner","components":[
+  {"type":"CreatePoliceAI","polices":police_kinds,"InstantiateTime":1,"HumanInstantiateRange":60,"HeroClearance":25},
+  {"type":"AudioSource","Clip":"siren","Loop":True,"Volume":0.35}]}
+hero = {"name":"Hero","template":"hero","children":[spawner]}
+# Pedestrians about the market square in the first mission, for scripted play (a timeline's "Kill").
+bystanders = {"name":"Bystanders","active":False,"components":[{"type":"PlaceAt","Anchor":"City/Arena 0"}],
+  "children":[{"name":"Bystander %d"%(i+1),"template":"pedestrian","position":[x,0,z],"rotation":[0,0,0]}
+              for i,(x,z) in enumerate([(-9,8),(9,8),(-9,-9),(9,-9)])] + [{"name":"Watch","position":[0,0,10]}]}
 population = {"name":"Population", "components":[{"type":"PopulationController",
   "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
   "MaxPedestrians":40, "MaxVehicles":12, "MaxPolice":4, "Player":"Hero", "Camera":"Main Camera"}]}
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,
                  "sidewalkWidth":3,"minHeight":9,"maxHeight":34,"arenas":3,"seed":7}],
-  "objects":[level, camera, hero, population, enemies, checkpoints, marks, ui, controls]}
+  "objects":[level, camera, hero, population, bystanders, enemies, checkpoints, marks, ui, controls]}
 
 def dump(o, ind=0):
     s=json.dumps(o)
