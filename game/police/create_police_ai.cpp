@@ -62,6 +62,8 @@ void CreatePoliceAI::Update() {
     // The siren follows the wanted level, not the cap: the police keep coming as others fall.
     SetSiren(wanted);
     if (!population->CanSpawnPolice() || !wanted) return;
+    // Frozen time sends nobody, even with the timer already run out.
+    if (world.DeltaTime() <= 0) return;
     if (humanTimer != 0) {
         humanTimer = std::max(humanTimer - world.DeltaTime(), 0.0f);
         return;
