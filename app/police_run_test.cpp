@@ -149,6 +149,7 @@ TEST_F(PoliceRun, APoliceDeathIsCountedOffAndRaisesTheLevelAndAPauseFreezesAll) 
     RunUntil(s, 12.2);
     r = s.Report();
     ASSERT_EQ(r["timeScale"], 0.0);
+    EXPECT_FALSE(r["wanted"]["siren"].get<bool>()) << "silent while paused";
     const json stars = r["wanted"]["stars"];
     const int live = LiveCount(s);
     const std::size_t units = spawns.size();
@@ -158,6 +159,8 @@ TEST_F(PoliceRun, APoliceDeathIsCountedOffAndRaisesTheLevelAndAPauseFreezesAll) 
     EXPECT_EQ(r["wanted"]["stars"], stars);
     EXPECT_EQ(LiveCount(s), live);
     EXPECT_EQ(spawns.size(), units);
+    RunUntil(s, 17.0);
+    EXPECT_TRUE(s.Report()["wanted"]["siren"].get<bool>()) << "sounding again once resumed";
     RunUntil(s, 29.0);
     r = s.Report();
     EXPECT_EQ(r["timeScale"], 1.0);

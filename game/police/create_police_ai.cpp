@@ -59,11 +59,11 @@ void CreatePoliceAI::Update() {
     StarsManager* stars = StarsManager::instance(world);
     const int n = stars ? stars->FullStars() : 0;
     const bool wanted = stars && stars->StarValue > 0 && n < static_cast<int>(polices.size());
+    // Frozen time (a pause, the mission statement) sends nobody, even with the timer run out.
+    const bool running = world.DeltaTime() > 0;
     // The siren follows the wanted level, not the cap: the police keep coming as others fall.
-    SetSiren(wanted);
-    if (!population->CanSpawnPolice() || !wanted) return;
-    // Frozen time sends nobody, even with the timer already run out.
-    if (world.DeltaTime() <= 0) return;
+    SetSiren(wanted && running);
+    if (!population->CanSpawnPolice() || !wanted || !running) return;
     if (humanTimer != 0) {
         humanTimer = std::max(humanTimer - world.DeltaTime(), 0.0f);
         return;

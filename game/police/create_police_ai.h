@@ -12,7 +12,7 @@
 //
 // Each clone ("Police 1", "Police 2"... in spawn order) is counted on the population controller
 // once it exists and told it is police, so it hunts the hero from its first frame. The object's
-// AudioSource, if any, sounds the siren while police are being sent.
+// AudioSource, if any, sounds the siren while police are being sent. Frozen time sends nobody.
 
 #include <cstdint>
 #include <map>

@@ -183,9 +183,11 @@ TEST_F(Spawner, FrozenTimeSendsNobody) {
     scene.SetStars(2.0f);
     scene.Run(3.0f);
     EXPECT_EQ(scene.Population->PoliceCount(), 0);
+    EXPECT_FALSE(scene.Spawner->SirenOn());
     scene.World.SetTimeScale(1);
     scene.Frame();
     EXPECT_EQ(scene.Population->PoliceCount(), 1);
+    EXPECT_TRUE(scene.Spawner->SirenOn());
 }
 
 TEST_F(Spawner, UnitsComeFromOutOfTheHerosSight) {
