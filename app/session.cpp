@@ -133,7 +133,7 @@ Session::Session(const SessionSettings& settings)
         kit::PopulationController* p = kit::PopulationController::Instance(w);
         if (!p) return engine::Json();
         return engine::Json{{"pedestrians", p->PedestrianCount()}, {"vehicles", p->VehicleCount()},
-                            {"police", p->PoliceCount()}};
+                            {"police", p->PoliceCount()}, {"policeCap", p->MaxPolice}};
     });
     m_Report->Add("pedestrians", [](engine::World& w) { return game::PedestrianReport(w); });
     m_Report->Add("prefs", [this](engine::World&) {

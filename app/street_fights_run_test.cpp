@@ -80,11 +80,11 @@ protected:
     }
 
     // In process, for what a fixed timeline cannot know beforehand: where a walker will be.
-    std::unique_ptr<tether::Session> Level(const std::string& name) {
+    std::unique_ptr<tether::Session> Level(const std::string& name, unsigned long long seed = 5) {
         tether::SessionSettings s;
         s.contentDir = kContent;
-        s.dataDir = dir / name;
-        s.seed = 5;
+        s.dataDir = dir / (name + std::to_string(seed));
+        s.seed = seed;
         s.scene = "2";
         s.inputFile = WriteTimeline(name + ".json", nlohmann::json::array({At(2.5, {{"type", "click"}, {"label", "START"}})}));
         return std::make_unique<tether::Session>(s);
@@ -244,14 +244,31 @@ TEST_F(StreetFights, AStruckPedestrianRunsFasterThanItWalkedButSlowerThanTheHero
 // A pedestrian fighter of the population strolls like any walker; struck once by the hero it turns
 // on him, follows him when he steps away, and strikes him.
 TEST_F(StreetFights, APedestrianFighterStruckOnceChasesAndStrikesTheHero) {
-    auto s = Level("ped_fighter");
-    RunFor(*s, 6.0);
+    std::unique_ptr<tether::Session> s;
     engine::Object* fighter = nullptr;
-    for (int tries = 0; tries < 20 && !fighter; ++tries) {
-        fighter = NearestInReport(*s, "pedFighter");
-        if (!fighter) RunFor(*s, 1.0);
+    // One walker in seven fights back: the nearest one within 40 m of the hero (the market's
+    // bystanders may fill the report's five nearest walkers). Where none strolls by within half a
+    // minute, the next seed's city is tried.
+    auto nearestFighter = [&]() -> engine::Object* {
+        engine::Object* best = nullptr;
+        float bestDistance = 40.0f;
+        const Vector3 hero = Hero(*s)->GetTransform().Position();
+        for (auto* ai : s->World().FindObjectsOfType<game::AICharacterControl_PedFighter>()) {
+            const float d = Flat(ai->GetTransform().Position(), hero);
+            if (ai->GetObject()->ActiveInHierarchy() && d < bestDistance) best = ai->GetObject(), bestDistance = d;
+        }
+        return best;
+    };
+    for (unsigned long long seed : {5ull, 6ull, 7ull, 8ull}) {
+        s = Level("ped_fighter", seed);
+        RunFor(*s, 6.0);
+        for (int tries = 0; tries < 30 && !fighter; ++tries) {
+            fighter = nearestFighter();
+            if (!fighter) RunFor(*s, 1.0);
+        }
+        if (fighter) break;
     }
-    ASSERT_NE(fighter, nullptr) << "no pedestrian fighter among the nearest walkers";
+    ASSERT_NE(fighter, nullptr) << "no pedestrian fighter near the hero";
     auto* ai = fighter->GetComponent<game::AICharacterControl_PedFighter>();
     ASSERT_FALSE(ai->IsAware());
     const double before = HeroHealth(*s);

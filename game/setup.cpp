@@ -17,6 +17,7 @@
 #include "game/npc/fighter_setup.h"
 #include "game/enemy_ai/enemy_ai_setup.h"
 #include "game/npc/pedestrian_setup.h"
+#include "game/police/police_setup.h"
 #include "kit/character/character_registry.h"
 #include "kit/character/combat_components.h"
 #include "kit/character/figure_styles.h"
@@ -47,6 +48,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallShop();
     InstallEnemyAI(world);
     InstallAds(world, content);
+    InstallPolice(world);
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

@@ -13,6 +13,7 @@
 #include "engine/render/render_components.h"
 #include "game/combat/despawn_when_far.h"
 #include "game/npc/pedestrian_setup.h"
+#include "game/police/wanted_star_caller.h"
 #include "kit/character/combat_components.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
@@ -316,6 +317,7 @@ TEST(AICharacterControl, ContentTemplateIsAWorkingPedestrian) {
     RegisterNavigationComponents();
     kit::RegisterCombatComponents();
     registry.Register<game::DespawnWhenFar>();
+    registry.Register<game::WantedStarCaller>();
     game::InstallPedestrians();
 
     PedestrianScene scene;

@@ -64,6 +64,13 @@ def weapon_switch():
          shortcut(button("Previous", "<", ws("PrevWeapon"), (-135,0), size=(56,64)), "WeaponPrevious"),
          shortcut(button("Next", ">", ws("NextWeapon"), (135,0), size=(56,64)), "WeaponNext"),
          node("Rounds", rect(pos=(0,-56),size=(190,32)), [text("", 24, gold, bold=True)])])
+
+# The wanted level, top right beside the pause button: five stars filling from the left, each over a dim one.
+STAR=46; STARS=5
+def star_at(i): return rect((1,1),pos=(-128-(STARS-1-i)*(STAR+6),-60),size=(STAR,STAR))
+wanted = node("Wanted", full(), [],
+  [node("Dim %d"%(i+1), star_at(i), [img([0.1,0.11,0.14,0.7],"star")]) for i in range(STARS)] +
+  [node("Star %d"%(i+1), star_at(i), [dict(img([1.0,0.8,0.15,1],"star"), Fill=1, FillAmount=0)]) for i in range(STARS)])
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   dialogue_box,
   # Bars float over heads at fighting distances (10-15 m); arrows point to aware gunmen off screen.
@@ -75,6 +82,7 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
            {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
      weapon_switch(),
+     wanted,
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
@@ -194,7 +202,8 @@ def kill(group, count): return {"ObjectiveType":0, "AssociatedObjects":[obj("Ene
 def secure(cp): return {"ObjectiveType":2, "AssociatedObjects":[obj("Checkpoints/"+cp)]}
 missions = [
   {"Name":"Market", "Statment":"Thugs are shaking down the market square. Get to the square, then take all three of them down.",
-   "Objectives":[secure("Market Square"), kill("Market Gang",3)]},
+   "Objectives":[dict(secure("Market Square"), AssociatedObjects=[obj("Checkpoints/Market Square"), obj("Bystanders",False)]),
+                 kill("Market Gang",3)]},
   {"Name":"Lookout", "Statment":"Climb to the rooftop lookout to spot the crew, then beat the three of them in the yard.",
    "Objectives":[secure("Rooftop Lookout"), kill("Yard Crew",3)]},
   {"Name":"Crossing", "Statment":"Get to the crossing before the gang does, then stop all four of them.",
@@ -214,11 +223,19 @@ level = {"name":"Level","components":[
    "Player":"Hero","Camera":"Main Camera",
    "SpawnPositions":["City/Arena 0/Start","City/Arena 1/Start","City/Arena 2/Start"]},
   {"type":"ObjectivesHandler","AllMissions":missions},
+  {"type":"StarsManager","Stars":["UI/InGame/Wanted/Star %d"%(i+1) for i in range(STARS)],
+   "DelayStarsGoAway":5,"AllStarsGoAwayTime":50},
   {"type":"AudioSource"}]}
+# Police kinds: one more than the stars, since a row with as many full stars as kinds sends nobody.
+police_kinds = [{"PoliceAI":"template:"+t,"StarValue":cap} for t,cap in
+  [("police_officer",2),("police_officer",3),("police_swat",4),("police_swat",5),("police_swat",6),("police_swat",6)]]
+spawner = {"name":"Police Spawner","components":[
+  {"type":"CreatePoliceAI","polices":police_kinds,"InstantiateTime":1,"HumanInstantiateRange":60,"HeroClearance":25},
+  {"type":"AudioSource","Clip":"siren","Loop":True,"Volume":0.35}]}
 # The high hero camera: a fixed diagonal view from above that the joystick's forward follows.
 camera = {"name":"Main Camera","position":[0,12,-12],"rotation":[35,0,0],"components":[{"type":"Camera","FieldOfView":45},{"type":"MobileCamera","Target":"Hero"}]}
 controls_of = lambda *names: ["Controls/"+n for n in names]
-hero = {"name":"Hero","template":"hero","components":[
+hero = {"name":"Hero","template":"hero","children":[spawner],"components":[
   {"type":"ThirdPersonController","Camera":"Main Camera"},
   {"type":"Actions","DisableOnGrabButtons":controls_of("Punch","Kick","Jump","Swing","Web","Ball"),
    "ActiveOnCrawlButtons":controls_of("Drop"),
@@ -226,6 +243,10 @@ hero = {"name":"Hero","template":"hero","components":[
 # Always active: hiding the box must not switch the manager off. The box's click sound plays here.
 dialogue = {"name":"Dialogue Manager", "components":[{"type":"DialogueManager","WholeDialogue":"UI/Dialogue",
   "SenderTxt":"UI/Dialogue/Sender","MessageTxt":"UI/Dialogue/Message"}, {"type":"AudioSource","Clip":"button_click"}]}
+# Pedestrians about the market square in the first mission, for scripted play (a timeline's "Kill").
+bystanders = {"name":"Bystanders","active":False,"components":[{"type":"PlaceAt","Anchor":"City/Arena 0"}],
+  "children":[{"name":"Bystander %d"%(i+1),"template":"pedestrian","position":[x,0,z],"rotation":[0,0,0]}
+              for i,(x,z) in enumerate([(-9,8),(9,8),(-9,-9),(9,-9)])] + [{"name":"Watch","position":[0,0,10]}]}
 population = {"name":"Population", "components":[{"type":"PopulationController",
   "PedestrianTemplates":["template:pedestrian"], "VehicleTemplates":["template:car"],
   # About one walker in seven fights back once struck; two police units in five fight hand to hand.
@@ -235,7 +256,7 @@ population = {"name":"Population", "components":[{"type":"PopulationController",
 scene = {"comment":"The city level: every level is a mission of this one scene (OneSceneGame). The city is generated; enemies and checkpoints sit at its named anchors.",
   "generators":[{"type":"City","name":"City","blocksX":3,"blocksZ":3,"blockSize":44,"roadWidth":10,
                  "sidewalkWidth":3,"minHeight":9,"maxHeight":34,"arenas":3,"seed":7}],
-  "objects":[level, camera, hero, dialogue, population, enemies, checkpoints, marks, cutscenes, ui, controls]}
+  "objects":[level, camera, hero, dialogue, population, bystanders, enemies, checkpoints, marks, cutscenes, ui, controls]}
 
 def dump(o, ind=0):
     s=json.dumps(o)
