@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/police/police_death.h"
+
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/content/content_loader.h"
@@ -46,6 +48,7 @@ void RegisterEverything() {
         kit::RegisterMotorComponents();
         kit::RegisterCityComponents();
         InstallFighters();
+        r.Register<PoliceDeath>();  // on the police fighter
         return true;
     }();
     (void)done;

@@ -101,12 +101,16 @@ engine::Object* CreatePoliceAI::CeateAIHuman(const engine::Object* AIHuman) {
     }
     if (!found) return nullptr;
 
-    engine::Object* clone = world.Instantiate(*AIHuman, hit.position, engine::Quaternion::Identity());
+    // The population makes and counts the unit (once it exists, so a clone that fails holds no
+    // place); a share of the units it sends are police fighters, who fight hand to hand.
+    engine::Object* clone = population->SpawnPolice(AIHuman, hit.position);
+    if (!clone) return nullptr;
     clone->SetName("Police " + std::to_string(++m_Spawned));
-    // Counted once it exists, so a clone that fails holds no place.
-    population->RegisterPolice(*clone);
     m_Kinds[clone->Id()] = m_UnitKind;
+    // Sent to hunt the hero from the first frame: an armed unit is told it is police, a police
+    // fighter to chase him.
     if (auto* ai = clone->GetComponent<AIController>()) ai->OnActiveAsPolice();
+    else clone->SendMessage("StartFollow");
     return clone;
 }
 

@@ -4,7 +4,9 @@
 
 #include "engine/core/report.h"
 #include "engine/core/world.h"
+#include "game/combat/health_manager.h"
 #include "game/enemy_ai/ai_controller.h"
+#include "game/npc/ai_character_control_non_ped_fighter.h"
 #include "game/police/create_police_ai.h"
 #include "game/police/police_death.h"
 #include "game/police/stars_manager.h"
@@ -32,11 +34,13 @@ engine::Json Units(engine::World& world) {
     for (PoliceDeath* unit : world.FindObjectsOfType<PoliceDeath>()) {
         engine::Object* o = unit->GetObject();
         auto* ai = o->GetComponent<AIController>();
+        auto* fighter = o->GetComponent<AICharacterControl_NonPedFighter>();
         auto* motor = o->GetComponent<kit::CharacterMotor>();
+        auto* melee = o->GetComponent<HealthManager>();
         out.push_back({{"path", o->Path()},
                        {"kind", spawner ? spawner->KindOf(*o) : -1},
-                       {"aware", ai && ai->IsAware()},
-                       {"alive", motor && motor->IsAlive()}});
+                       {"aware", (ai && ai->IsAware()) || (fighter && fighter->Seen())},
+                       {"alive", (motor && motor->IsAlive()) || (melee && !melee->CallDead())}});
     }
     return out;
 }
