@@ -10,6 +10,7 @@
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
 #include "game/guns/guns_setup.h"
+#include "game/hud/hud_setup.h"
 #include "game/menus/shop_setup.h"
 #include "game/level/check_point.h"
 #include "game/npc/fighter_setup.h"
@@ -37,6 +38,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallFighters();
     InstallGuns(world);
     InstallShop();
+    InstallHud();
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

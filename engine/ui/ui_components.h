@@ -85,7 +85,8 @@ public:
     /// How much is shown [0..1], along FillMethod.
     float FillAmount = 1;
     FillMethod Fill = FillMethod::None;
-    /// A built-in shape: "rect", "rounded", "circle", "star", "heart", "arrow", "lock", "pause".
+    /// A built-in shape: "rect", "rounded", "circle", "star", "heart", "arrow", "lock", "pause", or an
+    /// icon ("pin", "coin", "fist", "boot", "jump", "web", "swing", "pull", "drop", "aim", "fire", "reload").
     std::string Shape = "rounded";
     /// Outline only, with this width [reference px]; 0 fills.
     float Outline = 0;

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "engine/input/input_module.h"
+#include "engine/ui/ui_icons.h"
 
 namespace engine {
 
@@ -43,6 +44,7 @@ void DrawShape(ImDrawList* dl, const std::string& shape, const ScreenRect& r, Im
     ImVec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
     float rad = std::min(r.w, r.h) * 0.5f;
     float thick = outline * scale;
+    if (DrawIcon(dl, shape, r, col, scale)) return;
     if (shape == "circle") {
         if (thick > 0) dl->AddCircle(c, rad - thick * 0.5f, col, 48, thick);
         else dl->AddCircleFilled(c, rad, col, 48);

@@ -62,6 +62,31 @@ def weapon_switch():
          shortcut(button("Previous", "<", ws("PrevWeapon"), (-135,0), size=(56,64)), "WeaponPrevious"),
          shortcut(button("Next", ">", ws("NextWeapon"), (135,0), size=(56,64)), "WeaponNext"),
          node("Rounds", rect(pos=(0,-56),size=(190,32)), [text("", 24, gold, bold=True)])])
+# The HUD: the hero's health, the running objective with its progress, and a marker on the next
+# checkpoint (a pin with the distance on screen, an arrow at the edge off screen).
+hud_health = node("Health", rect((0.5,1),pos=(0,-36),size=(440,34)), [img([0.05,0.06,0.09,0.8])], [
+  node("Heart", rect((0,0.5),pos=(-24,0),size=(38,38)), [img(red,"heart")]),
+  node("Bar", rect((0,0),(1,1),size=(-8,-8)), [dict(img([0.2,0.85,0.45,1]),Fill=1),
+       {"type":"HealthBar","Target":"Hero","Bar":"UI/InGame/Health/Bar"}])])
+hud_objective = node("Objective", rect((0.5,1),pos=(0,-84),size=(820,44)),
+  [{"type":"ObjectiveDisplay"}, text("", 30, (1,1,1,1), 1, True)])
+hud_marker = node("Checkpoint Marker", full(), [{"type":"CheckpointMarker","Player":"Hero",
+  "Pin":"UI/InGame/Checkpoint Marker/Pin","Distance":"UI/InGame/Checkpoint Marker/Pin/Distance",
+  "Arrow":"UI/InGame/Checkpoint Marker/Arrow"}], [
+  node("Pin", rect(size=(56,76),pivot=(0.5,0)), [img([0.3,0.8,1.0,1],"pin")],
+       [node("Distance", rect((0.5,1),pos=(0,22),size=(160,36)), [text("", 26, (1,1,1,1), 1, True)])], active=False),
+  node("Arrow", rect(size=(64,64)), [img([0.3,0.8,1.0,1],"arrow")], active=False)])
+# The balance beside a result panel's own text.
+def coin_total(pos): return node("Total", rect(pos=pos,size=(360,40)), [], [
+  node("Label", rect((0,0),(0.5,1),size=(0,0)), [text("TOTAL", 24, (0.8,0.82,0.9,1), 2)]),
+  node("Coin", rect((0.5,0.5),pos=(24,0),size=(30,30)), [img(gold,"coin")]),
+  node("Coins", rect((0.5,0),(1,1),pos=(44,0),size=(-44,0)), [text("0", 28, gold, 0, True), {"type":"UpdateTotalCoins"}])])
+CONTROLS = ("MOVE  W A S D / arrows / left stick      WALK  hold Left Shift\n"
+  "PUNCH  J / X button      KICK  K / Y button      JUMP  Space / A button\n"
+  "WEB  T / right shoulder      SWING  G / left shoulder      PULL  F / B button\n"
+  "COVER  Q (move away to leave)      CROUCH  C      DROP  X key\n"
+  "FIRE  left mouse / right trigger      AIM  right mouse / left trigger      RELOAD  R\n"
+  "WEAPON  E / Z / wheel / d-pad      CAMERA  hold middle mouse      PAUSE  Esc / P / Start")
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   dialogue_box,
   node("InGame", full(), [], [
@@ -70,23 +95,28 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
            {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
      weapon_switch(),
+     hud_health, hud_objective, hud_marker,
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
      button("Start", "START", gm("StartGamePlay"), (0,-140), colour=primary)])], active=False),
   node("Pause", full(), [], [backdrop(), card("PAUSED", blue, [
-     shortcut(button("Resume", "RESUME", gm("OnResume"), (0,40), colour=primary), "Pause"),
-     button("Restart", "RESTART", gm("OnRestart"), (0,-40)),
-     button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-120))])], active=False),
+     shortcut(button("Resume", "RESUME", gm("OnResume"), (0,100), colour=primary), "Pause"),
+     button("Restart", "RESTART", gm("OnRestart"), (-150,25)),
+     button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (150,25)),
+     node("Controls", rect((0,0),(1,0),pos=(0,120),size=(-50,190)), [text(CONTROLS, 19, (0.82,0.85,0.92,1))])],
+     size=(900,560))], active=False),
   node("Success", full(), [], [backdrop(), card("MISSION COMPLETE", gold, [
      node("Reward", rect(pos=(0,70),size=(500,40)), [text("REWARD", 24, (0.8,0.82,0.9,1))]),
-     node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"circle")]),
+     node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"coin")]),
+     coin_total((0,-20)),
      node("Coins", rect(pos=(55,20),size=(150,56)), [text("0", 44, gold, 0, True)]),
-     button("Next", "NEXT", gm("OnNext"), (0,-60), colour=primary),
+     button("Next", "NEXT", gm("OnNext"), (0,-78), colour=primary),
      button("Restart", "RESTART", gm("OnRestart"), (-140,-140), size=(250,60)),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (140,-140), size=(250,60))], size=(640,460))], active=False),
   node("Fail", full(), [], [backdrop(), card("MISSION FAILED", red, [
-     node("Hint", rect(pos=(0,40),size=(520,60)), [text("The city still needs you.", 28, (0.8,0.82,0.9,1))]),
+     node("Hint", rect(pos=(0,60),size=(520,60)), [text("The city still needs you.", 28, (0.8,0.82,0.9,1))]),
+     coin_total((0,15)),
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
 ])

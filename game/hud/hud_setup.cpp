@@ -1,0 +1,15 @@
+#include "game/hud/hud_setup.h"
+
+#include "engine/core/world.h"
+#include "game/hud/checkpoint_marker.h"
+#include "game/hud/objective_display.h"
+
+namespace game {
+
+void InstallHud() {
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<ObjectiveDisplay>();
+    r.Register<CheckpointMarker>();
+}
+
+}  // namespace game
