@@ -23,8 +23,10 @@ public:
     KeyboardMouseInput& Keyboard() { return m_Keyboard; }
     /// The source the on-screen joystick and buttons feed.
     InputSourceId TouchSource() const { return m_Touch; }
-    /// Plays a scripted timeline from the next frame on.
+    /// Plays a scripted timeline from the next frame on. A button or axis the bindings do not name
+    /// (names are exact: "Kick" is not "kick") is an InputError naming the file and the name.
     TimelinePlayer& PlayTimeline(InputTimeline timeline) {
+        CheckNames(timeline);
         m_Timeline = std::make_unique<TimelinePlayer>(m_Input, std::move(timeline));
         return *m_Timeline;
     }
@@ -44,6 +46,8 @@ public:
     bool GetButtonUp(std::string_view name) const { return m_Input.GetButtonUp(name); }
 
 private:
+    void CheckNames(const InputTimeline& timeline) const;
+
     InputSystem m_Input;
     KeyboardMouseInput m_Keyboard;
     InputSourceId m_Touch = 0;

@@ -46,7 +46,9 @@ WindowFrame WindowInput::Pump() {
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
-                if (!uiWants) m_Keyboard.MouseButton(e.button.button - 1, true);
+                if (!uiWants && !(m_OverControl && m_OverControl(static_cast<float>(e.button.x),
+                                                                   static_cast<float>(e.button.y))))
+                    m_Keyboard.MouseButton(e.button.button - 1, true);
                 break;
             case SDL_MOUSEBUTTONUP: m_Keyboard.MouseButton(e.button.button - 1, false); break;
             case SDL_MOUSEMOTION:

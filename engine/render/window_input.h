@@ -3,6 +3,7 @@
 // interface wants it, to the game's keyboard and mouse input under SDL's key names. Keys the
 // loop keeps for itself (F1 for the inspector, F11 for fullscreen) never reach the game.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
 
     /// Keeps a key (SDL key name, any letter case) for the loop: its presses are reported, not played.
     void Reserve(std::string keyName);
+    /// Asks whether a press at x, y [window px from the top-left] lands on an on-screen control;
+    /// such presses stay with the interface (a drag of the joystick is not a shot).
+    void SetPointerFilter(std::function<bool(float x, float y)> overControl) { m_OverControl = std::move(overControl); }
     /// Hands on every pending event; call once per frame before the session's tick.
     WindowFrame Pump();
 
@@ -34,6 +38,7 @@ private:
     ImGuiLayer* m_Ui;
     std::vector<std::string> m_Reserved;  // normalized
     std::vector<std::string> m_ReservedNames;
+    std::function<bool(float, float)> m_OverControl;
 };
 
 }  // namespace engine

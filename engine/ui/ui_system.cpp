@@ -202,6 +202,10 @@ std::vector<std::string> UISystem::ActivePanels(World& world) const {
     return out;
 }
 
+bool UISystem::ControlAt(float x, float y) const {
+    return std::any_of(m_Controls.begin(), m_Controls.end(), [&](const ScreenRect& r) { return r.Contains(x, y); });
+}
+
 void UISystem::Draw(World& world) {
     if (!ImGui::GetCurrentContext()) return;
     ImGuiIO& io = ImGui::GetIO();
@@ -236,6 +240,7 @@ void UISystem::Draw(World& world) {
     }
 
     m_PointerOver = false;
+    m_Controls.clear();
     Object* hovered = nullptr;
     auto canvases = SortedCanvases(world);
     std::vector<std::pair<Object*, ScreenRect>> drawn;
@@ -248,9 +253,10 @@ void UISystem::Draw(World& world) {
             if (!rt) continue;
             ScreenRect r = rt->ScreenRectOn(m_Width, m_Height);
             drawn.emplace_back(o, r);
-            if ((o->GetComponent<Button>() || o->GetComponent<Joystick>() || o->GetComponent<TouchButton>()) &&
-                r.Contains(mouse.x, mouse.y))
-                hovered = o;  // the last one drawn is on top
+            if (o->GetComponent<Button>() || o->GetComponent<Joystick>() || o->GetComponent<TouchButton>()) {
+                m_Controls.push_back(r);
+                if (r.Contains(mouse.x, mouse.y)) hovered = o;  // the last one drawn is on top
+            }
         }
     }
     m_PointerOver = hovered != nullptr && pointerFree;

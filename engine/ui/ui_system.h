@@ -31,6 +31,9 @@ public:
     void Draw(World& world);
     /// True when the pointer is over an interface element this frame (the game should not aim).
     bool PointerOverInterface() const { return m_PointerOver; }
+    /// True when a shown control (button, joystick, action button) was drawn at x, y in the last
+    /// frame [px from the top-left]: a press there belongs to the interface, not to the game.
+    bool ControlAt(float x, float y) const;
 
 private:
     std::vector<Canvas*> SortedCanvases(World& world) const;
@@ -39,6 +42,7 @@ private:
     Handle<Joystick> m_Dragged;
     Handle<TouchButton> m_Held;
     bool m_PointerOver = false;
+    std::vector<ScreenRect> m_Controls;
 };
 
 }  // namespace engine
