@@ -98,7 +98,7 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
         "  cover         Q, or move away to leave it         crouch C\n"
         "  fire, aim     left, right mouse / right, left trigger   reload R / right stick press\n"
         "  weapon        E, Z or the wheel / d-pad right, left\n"
-        "  camera        hold the middle mouse button and move the mouse / right stick\n"
+        "  camera        hold the middle mouse button and move the mouse\n"
         "  pause         Esc or P / Start                    next line  Return\n"
         "  window        F1 inspector, F11 fullscreen");
     return app;

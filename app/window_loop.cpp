@@ -126,7 +126,7 @@ int RunWindowed(const Options& o, const char* argv0) {
     Attachment attached(render, renderer, &ui);
     engine::DebugInspector inspector;
     render.Overlay = [&inspector](engine::World& world) { inspector.Draw(world); };
-    engine::WindowInput input(*window, session.Input().Keyboard(), &ui);
+    engine::WindowInput input(*window, session.Input().Keyboard(), &ui, &session.Input().Gamepad());
     input.Reserve("F1");
     input.Reserve("F11");
     input.SetPointerFilter([&session](float x, float y) {

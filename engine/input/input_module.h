@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/core/world.h"
+#include "engine/input/gamepad_input.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_system.h"
 #include "engine/input/keyboard_mouse_input.h"
@@ -15,12 +16,14 @@ namespace engine {
 
 class InputModule final : public WorldSystem {
 public:
-    explicit InputModule(InputBindings bindings) : m_Keyboard(m_Input, std::move(bindings)) {
+    explicit InputModule(InputBindings bindings) : m_Keyboard(m_Input, bindings) {
         m_Touch = m_Input.AddSource("touch");
+        m_Gamepad = std::make_unique<GamepadInput>(m_Input, std::move(bindings.Gamepad));
     }
 
     InputSystem& Input() { return m_Input; }
     KeyboardMouseInput& Keyboard() { return m_Keyboard; }
+    GamepadInput& Gamepad() { return *m_Gamepad; }
     /// The source the on-screen joystick and buttons feed.
     InputSourceId TouchSource() const { return m_Touch; }
     /// Plays a scripted timeline from the next frame on. A button or axis the bindings do not name
@@ -51,6 +54,7 @@ private:
     InputSystem m_Input;
     KeyboardMouseInput m_Keyboard;
     InputSourceId m_Touch = 0;
+    std::unique_ptr<GamepadInput> m_Gamepad;
     std::unique_ptr<TimelinePlayer> m_Timeline;
 };
 

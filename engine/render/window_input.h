@@ -9,6 +9,7 @@
 
 namespace engine {
 
+class GamepadInput;
 class ImGuiLayer;
 class KeyboardMouseInput;
 class RenderWindow;
@@ -21,8 +22,14 @@ struct WindowFrame {
 
 class WindowInput {
 public:
-    /// ui may be null; all three must outlive this.
-    WindowInput(RenderWindow& window, KeyboardMouseInput& keyboard, ImGuiLayer* ui = nullptr);
+    /// ui and gamepad may be null; all must outlive this. With a gamepad source, SDL's game
+    /// controllers are opened as they are plugged in (and those present at start) and closed as
+    /// they go, which releases what they held.
+    WindowInput(RenderWindow& window, KeyboardMouseInput& keyboard, ImGuiLayer* ui = nullptr,
+                GamepadInput* gamepad = nullptr);
+    ~WindowInput();
+    WindowInput(const WindowInput&) = delete;
+    WindowInput& operator=(const WindowInput&) = delete;
 
     /// Keeps a key (SDL key name, any letter case) for the loop: its presses are reported, not played.
     void Reserve(std::string keyName);
@@ -36,6 +43,8 @@ private:
     RenderWindow& m_Window;
     KeyboardMouseInput& m_Keyboard;
     ImGuiLayer* m_Ui;
+    GamepadInput* m_Gamepad;
+    std::vector<void*> m_Pads;  // SDL_GameController handles
     std::vector<std::string> m_Reserved;  // normalized
     std::vector<std::string> m_ReservedNames;
     std::function<bool(float, float)> m_OverControl;
