@@ -57,6 +57,8 @@ void InstallMelee(engine::World& world) {
         const kit::CharacterMotor* motor = hero.GetComponent<kit::CharacterMotor>();
         const bool strike = melee->GetInputHit() && !(motor && motor->CurrentWeapon() != 0);
         if (strike) FaceNearestFoe(hero);
+        // A blow from a cover stands him up out of it: crouched behind it he would only punch the cover.
+        if (strike && motor && motor->CurrentCover()) hero.GetComponent<kit::CharacterMotor>()->InputLeaveCover();
         melee->Fight(strike);
     };
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "game/hud/checkpoint_marker.h"
+#include "game/hud/cover_hint.h"
 #include "game/hud/objective_display.h"
 
 namespace game {
@@ -10,6 +11,7 @@ void InstallHud() {
     auto& r = engine::ComponentRegistry::Instance();
     r.Register<ObjectiveDisplay>();
     r.Register<CheckpointMarker>();
+    r.Register<CoverHint>();
 }
 
 }  // namespace game

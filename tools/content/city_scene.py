@@ -76,6 +76,11 @@ hud_marker = node("Checkpoint Marker", full(), [{"type":"CheckpointMarker","Play
   node("Pin", rect(size=(56,76),pivot=(0.5,0)), [img([0.3,0.8,1.0,1],"pin")],
        [node("Distance", rect((0.5,1),pos=(0,22),size=(160,36)), [text("", 26, (1,1,1,1), 1, True)])], active=False),
   node("Arrow", rect(size=(64,64)), [img([0.3,0.8,1.0,1],"arrow")], active=False)])
+hud_cover_hint = node("Cover Hint", rect((0.5,0),pos=(0,150),size=(700,56)),
+  [{"type":"CoverHint","Player":"Hero","Hint":"UI/InGame/Cover Hint/Box"}], [
+  node("Box", rect((0,0),(1,1),size=(0,0)), [img([0.05,0.06,0.09,0.85])], [
+    node("Text", rect((0,0),(1,1),size=(-24,0)), [text("In cover: move away or press Q to leave it. A punch stands you up.", 22)])],
+    active=False)])
 # The balance beside a result panel's own text.
 def coin_total(pos): return node("Total", rect(pos=pos,size=(360,40)), [], [
   node("Label", rect((0,0),(0.5,1),size=(0,0)), [text("TOTAL", 24, (0.8,0.82,0.9,1), 2)]),
@@ -95,7 +100,7 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
            {"type":"ButtonShortcut","InputButton":"Pause"}],
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
      weapon_switch(),
-     hud_health, hud_objective, hud_marker,
+     hud_health, hud_objective, hud_marker, hud_cover_hint,
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
