@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/session.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/test_support/temp_dir.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
@@ -71,6 +72,16 @@ TEST_F(HudRun, ObjectiveLineAndCheckpointMarkerFollowTheMission) {
     EXPECT_EQ(TextOf(s, "UI/InGame/Objective"), "Defeat the Market Gang 0/3");
     EXPECT_FALSE(Shown(s, "UI/InGame/Checkpoint Marker/Pin")) << "a kill objective has no checkpoint";
     EXPECT_FALSE(Shown(s, "UI/InGame/Checkpoint Marker/Arrow"));
+}
+
+TEST_F(HudRun, BlowsAreHeardFromTheCameraNotFromTheWorldsOrigin) {
+    tether::Session s(Settings());
+    Started(s);
+    const Vector3 ears = s.World().GetSystem<engine::AudioModule>()->System().ListenerPosition();
+    const Vector3 hero = s.World().Find("Hero")->GetTransform().Position();
+    // The hero's fists sound within a spatial source's reach (60 m) only if the ears are near him.
+    EXPECT_LT(Vector3::Distance(ears, hero), 15.0f) << "ears at the camera behind the hero";
+    EXPECT_GT(Vector3::Distance(hero, Vector3::Zero()), 60.0f) << "the level plays far from the origin";
 }
 
 TEST_F(HudRun, ALowCoverIsLeftByWalkingAwayOrByAPunchAndHintedOnce) {

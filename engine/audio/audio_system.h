@@ -50,6 +50,7 @@ public:
     void PlayClipAtPoint(std::shared_ptr<const AudioClip> clip, const Vector3& position, float volume = 1.0f);
     /// Where the ears are: usually the main camera.
     void SetListener(const Vector3& position, const Quaternion& rotation) { m_Mixer->SetListener(position, rotation); }
+    Vector3 ListenerPosition() const { return m_Mixer->ListenerPosition(); }
     /// [0..1]
     void SetMasterVolume(float volume) { m_Mixer->SetMasterVolume(volume); }
 
