@@ -23,6 +23,10 @@ struct AudioSystemOptions {
     std::string ClipDirectory = "content/sounds";
 };
 
+/// True when the machine has a sound card (/dev/snd), a sound server (PulseAudio, PipeWire), or a
+/// driver chosen in SDL_AUDIODRIVER; without one the audio system stays silent at once.
+bool HasSoundDevice();
+
 class AudioSystem {
 public:
     /// Opens SDL's default audio driver; if no device opens there, SDL's "dummy" driver; if
