@@ -42,6 +42,7 @@ struct FigureStyle {
     bool Gloves = false;             ///< Hands in the accent colour
     bool Vest = false;               ///< Armoured vest over the chest in the accent colour
     bool WebPattern = false;         ///< Web lines over the suit
+    bool Harness = false;            ///< Shoulder guards, a chest strap and a reel on the back (accent)
     FigureProp Prop = FigureProp::None;
 
     /// The look of a kind; variation (any number, e.g. an object id) picks colours and small size

@@ -140,7 +140,9 @@ TEST_P(RenderGlTest, LinesParticlesAndFiguresLeaveMarks) {
         CharacterFigure(FigureStyle::ForKind(FigureKind::Hero)).Draw(list, {0, -1.2f, 3}, Quaternion::Euler(0, 180, 0),
                                                                    PoseFor(PoseCategory::Idle, 0));
     });
-    EXPECT_TRUE(IsRed(At(figure, kWidth / 2, kHeight / 2 - 10)));
+    // The hero's suit is teal: green and blue well over red.
+    const Rgb suit = At(figure, kWidth / 2, kHeight / 2 - 10);
+    EXPECT_TRUE(suit.g > 40 && suit.g > suit.r * 2 && suit.b > suit.r * 2) << int(suit.r) << "," << int(suit.g) << "," << int(suit.b);
     EXPECT_GT(m_Renderer->LastStats().Instances, 15u);
 }
 
