@@ -8,6 +8,7 @@
 #include "backends/imgui_impl_sdl.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_window.h"
+#include "engine/ui/ui_fonts.h"
 #include "imgui.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ ImGuiLayer::ImGuiLayer(RenderWindow& window, const ImGuiOptions& options)
         ImGui::DestroyContext();
         throw RenderError("ImGuiLayer: cannot load font '" + options.FontFile + "'");
     }
+    if (options.FontFile.empty()) AddInterfaceFonts(io, FindInterfaceFonts());
     ImGui::StyleColorsDark();
     // A wrong version string still initialises but draws nothing, so it must follow the context.
     if (!ImGui_ImplSDL2_InitForOpenGL(window.NativeWindow(), window.NativeContext()) ||

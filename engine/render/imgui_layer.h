@@ -14,7 +14,7 @@ class RenderWindow;
 
 struct ImGuiOptions {
     float FixedDeltaTime = 0.0f;  ///< Frame time ImGui sees [s]; 0 = the real one. Fix it for repeatable screenshots
-    std::string FontFile;         ///< TrueType font; empty = ImGui's built-in font
+    std::string FontFile;         ///< TrueType font; empty = the interface's faces (ui_fonts.h)
     float FontSize = 18.0f;       ///< [pixels], for FontFile
 };
 

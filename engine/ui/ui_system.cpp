@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "engine/input/input_module.h"
+#include "engine/ui/ui_fonts.h"
 #include "engine/ui/ui_icons.h"
 
 namespace engine {
@@ -125,7 +126,9 @@ void DrawImage(ImDrawList* dl, const Image& img, const ScreenRect& r, const Colo
 
 void DrawText(ImDrawList* dl, const Text& t, const ScreenRect& r, float scale) {
     if (t.Value.empty()) return;
-    ImFont* font = ImGui::GetFont();
+    ImFont* font = t.Bold ? DisplayFont() : BodyFont();
+    // Bold is the display face where one is installed; ImGui's built-in font is thickened instead.
+    const bool fauxBold = t.Bold && !HasDisplayFace();
     float size = t.FontSize * scale;
     // Wrap inside the rectangle, aligned as asked, centred vertically.
     ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, r.w, t.Value.c_str());
@@ -145,7 +148,7 @@ void DrawText(ImDrawList* dl, const Text& t, const ScreenRect& r, float scale) {
         else if (t.Align == TextAlign::Right) x = r.x + r.w - lw.x;
         dl->AddText(font, size, {x + 1.5f * scale, y + 1.5f * scale}, shadow, text, lineEnd);
         dl->AddText(font, size, {x, y}, col, text, lineEnd);
-        if (t.Bold) dl->AddText(font, size, {x + 0.8f * scale, y}, col, text, lineEnd);
+        if (fauxBold) dl->AddText(font, size, {x + 0.8f * scale, y}, col, text, lineEnd);
         y += size;
         text = lineEnd;
         while (text < end && (*text == ' ' || *text == '\n')) ++text;

@@ -125,10 +125,14 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
 ])
+# Each action button shows its icon with its name small beneath it.
+ICONS = {"Punch":"fist", "kick":"boot", "Jump":"jump", "Swing":"swing", "WebThrow":"web", "Grab":"pull",
+         "Drop":"drop", "Fire1":"fire", "Aim":"aim", "Reload":"reload"}
 def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55), active=True):
     return node(name, rect((1,0),pos=pos,size=(size,size)),
         [img(list(colour),"circle"), {"type":"TouchButton","InputButton":inp}],
-        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])], active)
+        [node("Icon", rect(pos=(0,size*0.1),size=(size*0.46,size*0.46)), [img([1,1,1,0.95],ICONS[inp])]),
+         node("Label", rect((0,0),(1,0.34),pos=(0,size*0.04),size=(0,0)), [text(label, 15+size*0.03, bold=True)])], active)
 controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
   node("Joystick", rect((0,0),pos=(190,190),size=(240,240)),
        [img([0.09,0.1,0.14,0.45],"circle"), {"type":"Joystick","Radius":80}],
