@@ -8,6 +8,7 @@
 
 #include "app/session.h"
 #include "engine/audio/audio_source.h"
+#include "engine/storage/storage_system.h"
 #include "engine/core/test_support/temp_dir.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
@@ -135,4 +136,19 @@ TEST_F(HudRun, ALowCoverIsLeftByWalkingAwayOrByAPunchAndHintedOnce) {
     EXPECT_FALSE(Shown(s, "UI/InGame/Cover Hint/Box")) << "the hint goes after a few seconds";
     walkIn();
     EXPECT_FALSE(Shown(s, "UI/InGame/Cover Hint/Box")) << "and does not come back";
+}
+
+TEST_F(HudRun, TheSavedSettingHidesTheOnScreenControlsWithoutChangingTheLevelsRules) {
+    tether::Session s(Settings());
+    Started(s);
+    auto* canvas = s.World().Find("Controls")->GetComponent<engine::Canvas>();
+    EXPECT_TRUE(canvas->Enabled());
+    EXPECT_TRUE(canvas->Visible) << "shown by default";
+    s.Storage().Prefs().SetInt("ShowTouchControls", 0);
+    Frames(s, 2);
+    EXPECT_FALSE(canvas->Visible);
+    EXPECT_TRUE(canvas->Enabled()) << "the level still enables them in play";
+    s.Storage().Prefs().SetInt("ShowTouchControls", 1);
+    Frames(s, 2);
+    EXPECT_TRUE(canvas->Visible);
 }

@@ -173,7 +173,7 @@ std::vector<Button*> UISystem::ShownButtons(World& world) const {
     std::vector<Button*> out;
     auto canvases = SortedCanvases(world);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        if (!(*it)->Enabled()) continue;
+        if (!(*it)->Enabled() || !(*it)->Visible) continue;
         std::vector<Object*> objects;
         Collect((*it)->GetObject(), objects);
         // Later objects draw on top: list them first.
@@ -248,7 +248,7 @@ void UISystem::Draw(World& world) {
     auto canvases = SortedCanvases(world);
     std::vector<std::pair<Object*, ScreenRect>> drawn;
     for (Canvas* canvas : canvases) {
-        if (!canvas->Enabled()) continue;
+        if (!canvas->Enabled() || !canvas->Visible) continue;
         std::vector<Object*> objects;
         Collect(canvas->GetObject(), objects);
         for (Object* o : objects) {

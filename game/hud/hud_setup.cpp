@@ -4,6 +4,7 @@
 #include "game/hud/checkpoint_marker.h"
 #include "game/hud/cover_hint.h"
 #include "game/hud/objective_display.h"
+#include "game/hud/touch_controls_setting.h"
 
 namespace game {
 
@@ -12,6 +13,7 @@ void InstallHud() {
     r.Register<ObjectiveDisplay>();
     r.Register<CheckpointMarker>();
     r.Register<CoverHint>();
+    r.Register<TouchControlsSetting>();
 }
 
 }  // namespace game

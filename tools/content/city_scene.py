@@ -133,7 +133,7 @@ def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55), active=T
         [img(list(colour),"circle"), {"type":"TouchButton","InputButton":inp}],
         [node("Icon", rect(pos=(0,size*0.1),size=(size*0.46,size*0.46)), [img([1,1,1,0.95],ICONS[inp])]),
          node("Label", rect((0,0),(1,0.34),pos=(0,size*0.04),size=(0,0)), [text(label, 15+size*0.03, bold=True)])], active)
-controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
+controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}, {"type":"TouchControlsSetting"}], [
   node("Joystick", rect((0,0),pos=(190,190),size=(240,240)),
        [img([0.09,0.1,0.14,0.45],"circle"), {"type":"Joystick","Radius":80}],
        [node("Knob", rect(size=(100,100)), [img([1,1,1,0.55],"circle")])]),
