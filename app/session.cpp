@@ -19,6 +19,7 @@
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 #include "game/guns/gun_effects.h"
+#include "game/hud/hud_report.h"
 #include "game/guns/ui_weapon_switch.h"
 #include "game/menus/shop.h"
 #include "game/level/cutscene_log.h"
@@ -121,6 +122,7 @@ Session::Session(const SessionSettings& settings)
         return ui.Click(*m_World, path, label);
     };
     m_Report->Add("panels", [&ui](engine::World& w) { return ui.ActivePanels(w); });
+    m_Report->Add("hud", [](engine::World& w) { return game::HudReport(w); });
 
     m_Report->Add("scene", [](engine::World& w) {
         return engine::Json{{"index", w.ActiveSceneBuildIndex()}, {"name", w.ActiveSceneName()}};
