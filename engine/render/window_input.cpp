@@ -11,6 +11,19 @@
 
 namespace engine {
 
+namespace {
+// SDL numbers the buttons left 1, middle 2, right 3; the game's are "Mouse0" left, "Mouse1" right,
+// "Mouse2" middle, as the bindings name them.
+int GameButton(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return sdlButton - 1;
+    }
+}
+}  // namespace
+
 WindowInput::WindowInput(RenderWindow& window, KeyboardMouseInput& keyboard, ImGuiLayer* ui, GamepadInput* gamepad)
     : m_Window(window), m_Keyboard(keyboard), m_Ui(ui), m_Gamepad(gamepad) {
     if (m_Gamepad && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -60,9 +73,9 @@ WindowFrame WindowInput::Pump() {
             case SDL_MOUSEBUTTONDOWN:
                 if (!uiWants && !(m_OverControl && m_OverControl(static_cast<float>(e.button.x),
                                                                    static_cast<float>(e.button.y))))
-                    m_Keyboard.MouseButton(e.button.button - 1, true);
+                    m_Keyboard.MouseButton(GameButton(e.button.button), true);
                 break;
-            case SDL_MOUSEBUTTONUP: m_Keyboard.MouseButton(e.button.button - 1, false); break;
+            case SDL_MOUSEBUTTONUP: m_Keyboard.MouseButton(GameButton(e.button.button), false); break;
             case SDL_MOUSEMOTION:
                 if (!uiWants) m_Keyboard.MouseMove(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
                 break;

@@ -150,3 +150,34 @@ TEST(InputBindings, AnUnknownGamepadNameIsAnErrorNamingTheFileAndTheName) {
         }
     }
 }
+
+TEST(WindowInput, TheRightButtonIsMouse1AndTheMiddleMouse2AsTheBindingsNameThem) {
+    std::string why;
+    std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(64, 64, why);
+    if (!window) GTEST_SKIP() << "no offscreen window: " << why;
+    InputSystem input;
+    KeyboardMouseInput keyboard(input, InputBindings::Parse(R"({"buttons": [
+        {"name": "Fire1", "keys": ["Mouse0"]}, {"name": "Aim", "keys": ["Mouse1"]},
+        {"name": "CameraTurn", "keys": ["Mouse2"]}]})", "test.json"));
+    WindowInput events(*window, keyboard);
+    const std::pair<Uint8, const char*> cases[] = {
+        {SDL_BUTTON_LEFT, "Fire1"}, {SDL_BUTTON_RIGHT, "Aim"}, {SDL_BUTTON_MIDDLE, "CameraTurn"}};
+    for (const auto& [button, name] : cases) {
+        SCOPED_TRACE(name);
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = button;
+        SDL_PushEvent(&press);
+        input.BeginFrame();
+        events.Pump();
+        input.BeginFrame();
+        for (const char* other : {"Fire1", "Aim", "CameraTurn"}) EXPECT_EQ(input.GetButton(other), std::string(other) == name) << other;
+        SDL_Event release = press;
+        release.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&release);
+        input.BeginFrame();
+        events.Pump();
+        input.BeginFrame();
+        EXPECT_FALSE(input.GetButton(name));
+    }
+}
