@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "game/hud/checkpoint_marker.h"
 #include "game/hud/cover_hint.h"
+#include "game/hud/health_readout.h"
 #include "game/hud/objective_display.h"
 #include "game/hud/touch_controls_setting.h"
 
@@ -13,6 +14,7 @@ void InstallHud() {
     r.Register<ObjectiveDisplay>();
     r.Register<CheckpointMarker>();
     r.Register<CoverHint>();
+    r.Register<HealthReadout>();
     r.Register<TouchControlsSetting>();
 }
 

@@ -67,7 +67,9 @@ def weapon_switch():
 hud_health = node("Health", rect((0.5,1),pos=(0,-36),size=(440,34)), [img([0.05,0.06,0.09,0.8])], [
   node("Heart", rect((0,0.5),pos=(-24,0),size=(38,38)), [img(red,"heart")]),
   node("Bar", rect((0,0),(1,1),size=(-8,-8)), [dict(img([0.2,0.85,0.45,1]),Fill=1),
-       {"type":"HealthBar","Target":"Hero","Bar":"UI/InGame/Health/Bar"}])])
+       {"type":"HealthBar","Target":"Hero","Bar":"UI/InGame/Health/Bar"}]),
+  node("Numbers", rect((1,0.5),pos=(70,0),size=(120,34)), [text("", 24, (1,1,1,1), 0, True),
+       {"type":"HealthReadout","Target":"Hero","Bar":"UI/InGame/Health/Bar"}])])
 hud_objective = node("Objective", rect((0.5,1),pos=(0,-84),size=(820,44)),
   [{"type":"ObjectiveDisplay"}, text("", 30, (1,1,1,1), 1, True)])
 hud_marker = node("Checkpoint Marker", full(), [{"type":"CheckpointMarker","Player":"Hero",
