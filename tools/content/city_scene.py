@@ -76,7 +76,7 @@ hud_marker = node("Checkpoint Marker", full(), [{"type":"CheckpointMarker","Play
   "Pin":"UI/InGame/Checkpoint Marker/Pin","Distance":"UI/InGame/Checkpoint Marker/Pin/Distance",
   "Arrow":"UI/InGame/Checkpoint Marker/Arrow"}], [
   node("Pin", rect(size=(56,76),pivot=(0.5,0)), [img([0.3,0.8,1.0,1],"pin")],
-       [node("Distance", rect((0.5,1),pos=(0,22),size=(160,36)), [text("", 26, (1,1,1,1), 1, True)])], active=False),
+       [node("Distance", rect((0.5,0),pos=(0,-20),size=(160,36)), [text("", 26, (1,1,1,1), 1, True)])], active=False),
   node("Arrow", rect(size=(64,64)), [img([0.3,0.8,1.0,1],"arrow")], active=False)])
 hud_cover_hint = node("Cover Hint", rect((0.5,0),pos=(0,150),size=(700,56)),
   [{"type":"CoverHint","Player":"Hero","Hint":"UI/InGame/Cover Hint/Box"}], [
