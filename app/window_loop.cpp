@@ -129,6 +129,9 @@ int RunWindowed(const Options& o, const char* argv0) {
     engine::WindowInput input(*window, session.Input().Keyboard(), &ui, &session.Input().Gamepad());
     input.Reserve("F1");
     input.Reserve("F11");
+    input.SetTouchHandler([&session](std::int64_t finger, float x, float y, bool down) {
+        if (auto* interface = session.World().GetSystem<engine::UISystem>()) interface->Touch(finger, x, y, down);
+    });
     input.SetPointerFilter([&session](float x, float y) {
         const auto* interface = session.World().GetSystem<engine::UISystem>();
         return interface && interface->ControlAt(x, y);

@@ -37,6 +37,11 @@ WindowInput::~WindowInput() {
     if (m_Gamepad) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+void WindowInput::SetTouchHandler(std::function<void(std::int64_t, float, float, bool)> handler) {
+    m_Touch = std::move(handler);
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, m_Touch ? "0" : "1");
+}
+
 void WindowInput::Reserve(std::string keyName) {
     m_Reserved.push_back(NormalizeKeyName(keyName));
     m_ReservedNames.push_back(std::move(keyName));
@@ -85,6 +90,14 @@ WindowFrame WindowInput::Pump() {
                     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
                     if (dy != 0.0f) m_Keyboard.MouseWheel(dy);
                 }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                // Fingers come in fractions of the window.
+                if (m_Touch)
+                    m_Touch(static_cast<std::int64_t>(e.tfinger.fingerId), e.tfinger.x * static_cast<float>(m_Window.Width()),
+                            e.tfinger.y * static_cast<float>(m_Window.Height()), e.type != SDL_FINGERUP);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
                 if (m_Gamepad) {

@@ -3,6 +3,7 @@
 // interface wants it, to the game's keyboard and mouse input under SDL's key names. Keys the
 // loop keeps for itself (F1 for the inspector, F11 for fullscreen) never reach the game.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     /// Asks whether a press at x, y [window px from the top-left] lands on an on-screen control;
     /// such presses stay with the interface (a drag of the joystick is not a shot).
     void SetPointerFilter(std::function<bool(float x, float y)> overControl) { m_OverControl = std::move(overControl); }
+    /// Hands each finger's touch, move and lift to handler [window px from the top-left] instead
+    /// of letting SDL turn the first finger into the mouse, so several fingers work at once.
+    void SetTouchHandler(std::function<void(std::int64_t finger, float x, float y, bool down)> handler);
     /// Hands on every pending event; call once per frame before the session's tick.
     WindowFrame Pump();
 
@@ -48,6 +52,7 @@ private:
     std::vector<std::string> m_Reserved;  // normalized
     std::vector<std::string> m_ReservedNames;
     std::function<bool(float, float)> m_OverControl;
+    std::function<void(std::int64_t, float, float, bool)> m_Touch;
 };
 
 }  // namespace engine

@@ -205,6 +205,92 @@ std::vector<std::string> UISystem::ActivePanels(World& world) const {
     return out;
 }
 
+namespace {
+
+void FeedStick(InputModule* input, Joystick& j, const ScreenRect& r, float x, float y, float scale) {
+    const Vector2 c = r.Center();
+    Vector2 d{(x - c.x) / (j.Radius * scale), -(y - c.y) / (j.Radius * scale)};
+    if (d.Magnitude() > 1.0f) d = d.Normalized();
+    j.Value = d;
+    j.Dragging = true;
+    if (input) {
+        input->Input().SetAxis(input->TouchSource(), j.HorizontalAxis, d.x);
+        input->Input().SetAxis(input->TouchSource(), j.VerticalAxis, d.y);
+    }
+}
+
+void ReleaseStick(InputModule* input, Joystick& j) {
+    j.Dragging = false;
+    j.Value = {};
+    if (input) {
+        input->Input().SetAxis(input->TouchSource(), j.HorizontalAxis, 0);
+        input->Input().SetAxis(input->TouchSource(), j.VerticalAxis, 0);
+    }
+}
+
+}  // namespace
+
+void UISystem::Touch(std::int64_t finger, float x, float y, bool down) {
+    auto it = m_Fingers.find(finger);
+    if (it == m_Fingers.end()) {
+        if (!down) return;
+        it = m_Fingers.emplace(finger, Finger{}).first;
+    }
+    it->second.X = x;
+    it->second.Y = y;
+    it->second.Down = it->second.Down && down;
+}
+
+void UISystem::HandleTouches(World& world) {
+    if (m_Fingers.empty()) return;
+    auto* input = world.GetSystem<InputModule>();
+    const float scale = RectTransform::ScaleFor(m_Width, m_Height);
+    auto rectOf = [&](const Component* c) {
+        auto* rt = c->GetObject()->GetComponent<RectTransform>();
+        return rt ? rt->ScreenRectOn(m_Width, m_Height) : ScreenRect{};
+    };
+    // The control a new finger lands on: the top-most shown one.
+    std::vector<Object*> controls;
+    for (Canvas* canvas : SortedCanvases(world)) {
+        if (!canvas->Enabled() || !canvas->Visible) continue;
+        std::vector<Object*> objects;
+        Collect(canvas->GetObject(), objects);
+        for (Object* o : objects)
+            if (o->GetComponent<RectTransform>() &&
+                (o->GetComponent<Button>() || o->GetComponent<Joystick>() || o->GetComponent<TouchButton>()))
+                controls.push_back(o);
+    }
+    for (auto it = m_Fingers.begin(); it != m_Fingers.end();) {
+        Finger& f = it->second;
+        if (f.New) {
+            f.New = false;
+            for (auto o = controls.rbegin(); o != controls.rend(); ++o) {
+                if (!rectOf((*o)->GetComponent<RectTransform>()).Contains(f.X, f.Y)) continue;
+                if (auto* j = (*o)->GetComponent<Joystick>(); j && j->Enabled()) f.Stick = j;
+                if (auto* t = (*o)->GetComponent<TouchButton>(); t && t->Enabled()) {
+                    f.Held = t;
+                    t->Held = true;
+                    if (input) input->Input().SetButton(input->TouchSource(), t->InputButton, true);
+                }
+                if (auto* b = (*o)->GetComponent<Button>(); b && b->Interactable && b->Enabled()) f.Pressed = b;
+                break;
+            }
+        }
+        if (Joystick* j = f.Stick.Get(); j && f.Down) FeedStick(input, *j, rectOf(j), f.X, f.Y, scale);
+        if (f.Down) {
+            ++it;
+            continue;
+        }
+        if (Joystick* j = f.Stick.Get()) ReleaseStick(input, *j);
+        if (TouchButton* t = f.Held.Get()) {
+            t->Held = false;
+            if (input) input->Input().SetButton(input->TouchSource(), t->InputButton, false);
+        }
+        if (Button* b = f.Pressed.Get(); b && rectOf(b).Contains(f.X, f.Y)) b->Click();
+        it = m_Fingers.erase(it);
+    }
+}
+
 bool UISystem::ControlAt(float x, float y) const {
     return std::any_of(m_Controls.begin(), m_Controls.end(), [&](const ScreenRect& r) { return r.Contains(x, y); });
 }
@@ -219,6 +305,7 @@ void UISystem::Draw(World& world) {
     const bool pointerFree = !io.WantCaptureMouse;
     auto* input = world.GetSystem<InputModule>();
 
+    HandleTouches(world);
     // Release what was held when the pointer let go.
     if (!io.MouseDown[0]) {
         if (Button* b = m_Pressed.Get()) {
