@@ -105,7 +105,19 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
         "  tether                               play in a window\n"
         "  tether --headless --seconds 30       run without window or sound, print a summary\n"
         "  tether --screenshot shot.png --at 2  render offscreen and save a PNG\n"
-        "  tether prefs set TotalCoins 5        change saved progress");
+        "  tether prefs set TotalCoins 5        change saved progress\n"
+        "\n"
+        "Controls (keyboard and mouse / gamepad; the on-screen stick and buttons take mouse drags and touch):\n"
+        "  move          W A S D or arrows / left stick      walk   hold Left Shift (half stick)\n"
+        "  punch, kick   J, K / X, Y                         jump   Space / A\n"
+        "  web throw     T / right shoulder                  swing  G / left shoulder\n"
+        "  pull          F / B                               drop   X / d-pad down\n"
+        "  cover         Q, or move away to leave it         crouch C\n"
+        "  fire, aim     left, right mouse / right, left trigger   reload R / right stick press\n"
+        "  weapon        E, Z or the wheel / d-pad right, left\n"
+        "  camera        hold the middle mouse button and move the mouse\n"
+        "  pause         Esc or P / Start                    next line  Return\n"
+        "  window        F1 inspector, F11 fullscreen");
     return app;
 }
 

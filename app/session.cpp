@@ -11,6 +11,7 @@
 #include "engine/log/log.h"
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
+#include "engine/render/camera.h"
 #include "engine/render/render_components.h"
 #include "engine/navigation/navigation.h"
 #include "engine/navigation/navigation_system.h"
@@ -18,6 +19,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/ads/ads_setup.h"
 #include "game/guns/gun_effects.h"
+#include "game/hud/hud_report.h"
 #include "game/guns/ui_weapon_switch.h"
 #include "game/menus/shop.h"
 #include "game/npc/fright_log.h"
@@ -100,6 +102,7 @@ Session::Session(const SessionSettings& settings)
         return ui.Click(*m_World, path, label);
     };
     m_Report->Add("panels", [&ui](engine::World& w) { return ui.ActivePanels(w); });
+    m_Report->Add("hud", [](engine::World& w) { return game::HudReport(w); });
 
     m_Report->Add("scene", [](engine::World& w) {
         return engine::Json{{"index", w.ActiveSceneBuildIndex()}, {"name", w.ActiveSceneName()}};
@@ -246,6 +249,11 @@ void Session::InstallTimeline(const std::string& file) {
 void Session::Tick(float dt) {
     float capped = std::min(dt, m_World->Time().maximumDeltaTime);
     m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped);
+    // The ears are where the picture is taken from (the camera placed last frame), so spatial
+    // sounds such as blows are heard at the hero rather than at the world's origin.
+    if (auto* audio = m_World->GetSystem<engine::AudioModule>())
+        if (engine::Camera* cam = engine::Camera::Main(*m_World))
+            audio->SetListener(cam->GetTransform().Position(), cam->GetTransform().Rotation());
     m_World->Tick(dt);
 }
 

@@ -105,3 +105,22 @@ TEST_F(Cli, MalformedCommandLinesExitTwoWithOneLine) {
         EXPECT_EQ(r.out.rfind("tether: ", 0), 0u) << line << ": " << r.out;
     }
 }
+
+TEST_F(Cli, ATimelineNamingAnUnknownButtonOrAxisExitsTwoNamingFileAndName) {
+    // Names are exact: the kick button is "kick".
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"events": [{"at": 0.5, "type": "press", "button": "Kick"}]})", "'Kick'"},
+        {R"({"events": [{"at": 0.5, "type": "axis", "axis": "horizontal", "value": 1, "until": 1}]})", "'horizontal'"},
+    };
+    for (const auto& [timeline, name] : cases) {
+        std::ofstream(dir / "bad.json") << timeline;
+        Result r = RunTether("--headless --data-dir " + D() + " --input " + (dir / "bad.json").string());
+        EXPECT_EQ(r.exit, 2) << r.out;
+        EXPECT_NE(r.out.find("bad.json"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+    Result help = RunTether("--help");
+    for (const char* control : {"Controls", "hold Left Shift", "middle mouse", "left stick", "Start"})
+        EXPECT_NE(help.out.find(control), std::string::npos) << control;
+}

@@ -12,6 +12,7 @@
 
 #include "engine/render/debug_inspector.h"
 #include "engine/ui/ui_components.h"
+#include "engine/ui/ui_system.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_system.h"
@@ -126,9 +127,16 @@ int RunWindowed(const Options& o, const char* argv0) {
     Attachment attached(render, renderer, &ui);
     engine::DebugInspector inspector;
     render.Overlay = [&inspector](engine::World& world) { inspector.Draw(world); };
-    engine::WindowInput input(*window, session.Input().Keyboard(), &ui);
+    engine::WindowInput input(*window, session.Input().Keyboard(), &ui, &session.Input().Gamepad());
     input.Reserve("F1");
     input.Reserve("F11");
+    input.SetTouchHandler([&session](std::int64_t finger, float x, float y, bool down) {
+        if (auto* interface = session.World().GetSystem<engine::UISystem>()) interface->Touch(finger, x, y, down);
+    });
+    input.SetPointerFilter([&session](float x, float y) {
+        const auto* interface = session.World().GetSystem<engine::UISystem>();
+        return interface && interface->ControlAt(x, y);
+    });
 
     // One tick per shown frame, of the real time since the last one; the window's vsync or frame
     // cap sets the pace and the world caps a long stall.

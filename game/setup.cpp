@@ -11,6 +11,7 @@
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
 #include "game/guns/guns_setup.h"
+#include "game/hud/hud_setup.h"
 #include "game/menus/shop_setup.h"
 #include "game/hero/hero_setup.h"
 #include "game/level/check_point.h"
@@ -49,6 +50,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     InstallEnemyAI(world);
     InstallAds(world, content);
     InstallPolice(world);
+    InstallHud();
     kit::CharacterRegistry::Install(world);
     kit::RegisterCityGenerator(content);
     r.Register<kit::PlaceAt>();

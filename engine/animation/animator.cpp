@@ -39,6 +39,10 @@ Vector3 Animator::DeltaPosition() const {
 
 void Animator::Advance(float deltaTime) {
     if (!m_Instance) return;
+    if (m_HoldFrames > 0) {
+        --m_HoldFrames;
+        return;
+    }
     m_Instance->SetSpeed(Speed);
     m_Instance->Update(deltaTime);
     if (!ApplyRootMotion) return;

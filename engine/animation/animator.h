@@ -3,6 +3,7 @@
 // system after Update. Root motion moves the object unless a component of the same object
 // takes it (overrides OnAnimatorMove), as a character controller does.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -67,12 +68,18 @@ public:
     Vector3 DeltaPosition() const;
     Quaternion DeltaRotation() const { return m_Instance ? m_Instance->DeltaRotation() : Quaternion::Identity(); }
 
+    /// Holds the pose for the next frames advances (a hit-stop): no time passes for this animator
+    /// and no root motion moves it; the time scale and other animators run on [frames].
+    void Hold(int frames) { m_HoldFrames = std::max(m_HoldFrames, frames); }
+    /// Advances still held.
+    int HeldFrames() const { return m_HoldFrames; }
     /// Advances the state machine and hands on its root motion (called by the animation system).
     void Advance(float deltaTime);
 
 private:
     std::unique_ptr<AnimatorInstance> m_Instance;
     int m_SystemIndex = -1;
+    int m_HoldFrames = 0;
     friend class AnimationSystem;
 };
 

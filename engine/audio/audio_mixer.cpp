@@ -149,6 +149,11 @@ void AudioMixer::SetListener(const Vector3& position, const Quaternion& rotation
     m_ListenerRotation = rotation;
 }
 
+Vector3 AudioMixer::ListenerPosition() const {
+    std::lock_guard lock(m_Mutex);
+    return m_ListenerPosition;
+}
+
 void AudioMixer::SetMasterVolume(float volume) {
     std::lock_guard lock(m_Mutex);
     m_MasterVolume = std::clamp(volume, 0.0f, 1.0f);

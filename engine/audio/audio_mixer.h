@@ -83,6 +83,8 @@ public:
     void PlayAtPoint(std::shared_ptr<const AudioClip> clip, const Vector3& position, float volume = 1.0f);
 
     void SetListener(const Vector3& position, const Quaternion& rotation);
+    /// Where the ears are now [world m].
+    Vector3 ListenerPosition() const;
     /// [0..1]
     void SetMasterVolume(float volume);
     float MasterVolume() const;

@@ -1,24 +1,42 @@
 #include "engine/audio/audio_system.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/audio/sdl_audio_backend.h"
 #include "engine/audio/silent_audio_backend.h"
 #include "engine/log/log.h"
 
 namespace engine {
 
+bool HasSoundDevice() {
+    // A driver chosen by hand is tried as it is.
+    if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen && *chosen) return true;
+    std::error_code ignored;
+    if (std::filesystem::exists("/dev/snd", ignored)) return true;
+    if (const char* pulse = std::getenv("PULSE_SERVER"); pulse && *pulse) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::filesystem::path dir(runtime);
+        if (std::filesystem::exists(dir / "pulse" / "native", ignored) || std::filesystem::exists(dir / "pipewire-0", ignored))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 std::unique_ptr<AudioBackend> OpenBackend(const AudioSystemOptions& options) {
     if (options.Silent) return std::make_unique<SilentAudioBackend>(options.SampleRate);
-    // A machine without a sound card usually starts the default driver but opens no device;
-    // SDL's dummy driver then keeps real-time playback without output.
-    for (const char* driver : {"", "dummy"}) {
-        try {
-            return SdlAudioBackend::Open(driver, options.SampleRate, options.BufferFrames);
-        } catch (const AudioError& e) {
-            Log().warn("{}", e.what());
-        }
+    // Without a sound card or sound server the default driver only fills stderr with its own
+    // complaints before failing: say it once and stay silent.
+    if (!HasSoundDevice()) {
+        Log().warn("Sound is off: no sound device");
+        return std::make_unique<SilentAudioBackend>(options.SampleRate);
     }
-    Log().warn("No audio device: sound is silent");
+    try {
+        return SdlAudioBackend::Open("", options.SampleRate, options.BufferFrames);
+    } catch (const AudioError& e) {
+        Log().warn("Sound is off: {}", e.what());
+    }
     return std::make_unique<SilentAudioBackend>(options.SampleRate);
 }
 }  // namespace

@@ -23,6 +23,10 @@ struct AudioSystemOptions {
     std::string ClipDirectory = "content/sounds";
 };
 
+/// True when the machine has a sound card (/dev/snd), a sound server (PulseAudio, PipeWire), or a
+/// driver chosen in SDL_AUDIODRIVER; without one the audio system stays silent at once.
+bool HasSoundDevice();
+
 class AudioSystem {
 public:
     /// Opens SDL's default audio driver; if no device opens there, SDL's "dummy" driver; if
@@ -50,6 +54,7 @@ public:
     void PlayClipAtPoint(std::shared_ptr<const AudioClip> clip, const Vector3& position, float volume = 1.0f);
     /// Where the ears are: usually the main camera.
     void SetListener(const Vector3& position, const Quaternion& rotation) { m_Mixer->SetListener(position, rotation); }
+    Vector3 ListenerPosition() const { return m_Mixer->ListenerPosition(); }
     /// [0..1]
     void SetMasterVolume(float volume) { m_Mixer->SetMasterVolume(volume); }
 

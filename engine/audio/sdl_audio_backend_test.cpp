@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_system.h"
+#include "engine/log/log.h"
 
 namespace engine {
 namespace {
@@ -58,6 +59,23 @@ TEST(AudioSystem, AlwaysEndsUpWithABackend) {
     AudioSystem silent(options);
     EXPECT_TRUE(silent.Silent());
     EXPECT_EQ(silent.BackendName(), "silent");
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(AudioSystem, WithoutASoundDeviceOneLineSaysSoundIsOff) {
+    if (HasSoundDevice()) GTEST_SKIP() << "this machine has a sound device";
+    LogCapture log;
+    AudioSystemOptions options;
+    options.ClipDirectory = Sounds();
+    AudioSystem audio(options);
+    EXPECT_TRUE(audio.Silent());
+    EXPECT_EQ(log.Count("Sound is off: no sound device"), 1);
+    EXPECT_FALSE(log.ContainsFragment("driver")) << "no driver was tried, so none complains";
 }
 
 }  // namespace

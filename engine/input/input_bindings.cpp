@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/load_error.h"
+#include "engine/input/gamepad_input.h"
 #include "engine/input/json_fields.h"
 #include "engine/input/key_names.h"
 
@@ -32,6 +33,22 @@ void Describe(FieldVisitor& v, MouseAxisBinding& m) {
 void Describe(FieldVisitor& v, ButtonBinding& b) {
     v.Field("name", b.Name, NonEmpty, Required);
     v.Field("keys", b.Keys, NonEmpty);
+}
+
+void Describe(FieldVisitor& v, GamepadBinding& g) {
+    v.Field("name", g.Name, NonEmpty, Required);
+    v.Field("button", g.Button);
+    v.Field("axis", g.Axis);
+    v.Field("invert", g.Invert);
+    v.Field("deadZone", g.DeadZone, Range(0, 0.9f));
+}
+
+void Validate(const GamepadBinding& g) {
+    if (g.Button.empty() == g.Axis.empty()) throw FieldError("needs either a \"button\" or an \"axis\"");
+    if (!g.Button.empty() && !IsGamepadButtonName(g.Button) && g.Button != "lefttrigger" && g.Button != "righttrigger")
+        throw FieldError("button", "unknown gamepad button \"" + g.Button + "\" (SDL's names: \"a\", \"start\", \"leftshoulder\", \"dpup\"...)");
+    if (!g.Axis.empty() && !IsGamepadAxisName(g.Axis))
+        throw FieldError("axis", "unknown gamepad axis \"" + g.Axis + "\" (SDL's names: \"leftx\", \"lefty\", \"rightx\", \"righty\")");
 }
 
 namespace {
@@ -71,7 +88,7 @@ InputBindings InputBindings::FromJson(const nlohmann::json& root, const std::str
     };
     if (!root.is_object()) throw InputError(sourceName, "", "", "", std::string("expected a JSON object, found ") + root.type_name());
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "axes" && it.key() != "buttons" && it.key() != "comment")
+        if (it.key() != "axes" && it.key() != "buttons" && it.key() != "gamepad" && it.key() != "comment")
             throw fail("", FieldError(it.key(), "no such field"));
     auto listOf = [&](const char* key) -> const nlohmann::json& {
         static const nlohmann::json empty = nlohmann::json::array();
@@ -116,6 +133,13 @@ InputBindings InputBindings::FromJson(const nlohmann::json& root, const std::str
         ButtonBinding b;
         read(buttons[i], "buttons[" + std::to_string(i) + "]", b, buttonNames, "another button has this name");
         out.Buttons.push_back(std::move(b));
+    }
+    const auto& pad = listOf("gamepad");
+    for (std::size_t i = 0; i < pad.size(); ++i) {
+        GamepadBinding g;
+        std::set<std::string> repeatsAllowed;
+        read(pad[i], "gamepad[" + std::to_string(i) + "]", g, repeatsAllowed, "");
+        out.Gamepad.push_back(std::move(g));
     }
     return out;
 }

@@ -22,6 +22,9 @@
 // player positive); the value each frame is that frame's motion [pixels or wheel steps] ×
 // "sensitivity" (default 0.1; "invert" negates), not clamped.
 // Buttons: held while any of "keys" is held.
+// Gamepad: an optional third list, "gamepad": [{ "name": "Punch", "button": "x" },
+// { "name": "Vertical", "axis": "lefty", "invert": true }]; names may repeat (several pad controls
+// feeding one name); an unknown pad button or axis name is an error naming the file and the name.
 // Key names are SDL's (see key_names.h), in any letter case; an unknown key name, a duplicate
 // name within axes or within buttons, a missing or ill-typed field, and an unknown field are
 // errors naming the file, the entry and the field.
@@ -58,10 +61,22 @@ struct ButtonBinding {
     std::vector<std::string> Keys;
 };
 
+/// A gamepad control feeding a name: a "button" (SDL's game controller names, or a trigger
+/// "lefttrigger" / "righttrigger", held past half way) or an "axis" ("leftx", "lefty", "rightx",
+/// "righty"; y is positive downwards unless "invert"), with a "deadZone" [0..0.9].
+struct GamepadBinding {
+    std::string Name;
+    std::string Button;
+    std::string Axis;
+    bool Invert = false;
+    float DeadZone = 0.2f;
+};
+
 struct InputBindings {
     std::vector<KeyAxisBinding> KeyAxes;
     std::vector<MouseAxisBinding> MouseAxes;
     std::vector<ButtonBinding> Buttons;
+    std::vector<GamepadBinding> Gamepad;
 
     /// Loads a bindings file; throws InputError naming the file, entry and field.
     static InputBindings Load(const std::string& path);

@@ -23,7 +23,7 @@ public:
     void KeyDown(std::string_view key);
     /// A key went up (SDL key name, any letter case).
     void KeyUp(std::string_view key);
-    /// Mouse button n went down or up [0 left, 1 right, 2 middle] (SDL's button number − 1).
+    /// Mouse button n went down or up [0 left, 1 right, 2 middle, 3 and 4 the side buttons].
     void MouseButton(int button, bool down);
     /// Relative mouse motion [pixels; dy positive downwards, as SDL reports it].
     void MouseMove(float dx, float dy);

@@ -145,7 +145,7 @@ TEST(InputBindings, ContentBindingsLoadAndServeTheGamesNames) {
     auto buttons = input.ButtonNames();
     auto axes = input.AxisNames();
     for (const char* name : {"Punch", "kick", "Drop", "Grab", "WebThrow", "Swing", "Fire1", "Aim", "Reload", "Crouch",
-                             "Cover", "WeaponNext", "WeaponPrevious", "Jump", "Run", "Pause"})
+                             "Cover", "WeaponNext", "WeaponPrevious", "Jump", "Walk", "CameraTurn", "Pause"})
         EXPECT_TRUE(std::count(buttons.begin(), buttons.end(), name)) << name;
     for (const char* name : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"})
         EXPECT_TRUE(std::count(axes.begin(), axes.end(), name)) << name;

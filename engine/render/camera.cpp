@@ -1,6 +1,7 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/render/render_system.h"
@@ -38,10 +39,29 @@ int Camera::PixelHeight() const {
 
 float Camera::Aspect() const { return static_cast<float>(PixelWidth()) / static_cast<float>(PixelHeight()); }
 
+void Camera::Shake(float amplitude, float seconds) {
+    const double now = GetWorld().Time().unscaledTime;
+    if (now < m_ShakeEnd && ShakeOffset().Magnitude() > amplitude) return;
+    m_ShakeAmplitude = amplitude;
+    m_ShakeStart = now;
+    m_ShakeEnd = now + std::max(seconds, 0.0f);
+}
+
+Vector3 Camera::ShakeOffset() const {
+    const double now = GetWorld().Time().unscaledTime;
+    if (now >= m_ShakeEnd || m_ShakeEnd <= m_ShakeStart) return Vector3::Zero();
+    const float left = static_cast<float>((m_ShakeEnd - now) / (m_ShakeEnd - m_ShakeStart));
+    const float t = static_cast<float>(now - m_ShakeStart);
+    const float a = m_ShakeAmplitude * left * left;
+    const Transform& tr = GetTransform();
+    // Two unrelated frequencies so the view wobbles rather than swings.
+    return tr.Right() * (a * std::sin(t * 71.0f)) + tr.Up() * (a * std::sin(t * 53.0f + 1.3f));
+}
+
 RenderCamera Camera::View() const {
     RenderCamera c;
     const Transform& t = GetTransform();
-    c.Position = t.Position();
+    c.Position = t.Position() + ShakeOffset();
     c.Rotation = t.Rotation();
     c.FieldOfView = std::clamp(FieldOfView, 1.0f, 179.0f);
     // Keep the clip planes usable whatever content says.

@@ -53,8 +53,17 @@ public:
     /// True when a world box is at least partly inside the view.
     bool IsVisible(const Bounds& worldBounds) const { return View().IsVisible(worldBounds); }
 
+    /// Shakes the view about its placement for a while, fading out (heavy blows) [m, s of
+    /// unscaled time]; a stronger shake replaces a weaker one. The object itself does not move.
+    void Shake(float amplitude, float seconds);
+    /// The offset the shake adds to the view now [m, world].
+    Vector3 ShakeOffset() const;
     /// The drawing camera at the object's current placement.
     RenderCamera View() const;
+
+private:
+    float m_ShakeAmplitude = 0;
+    double m_ShakeStart = 0, m_ShakeEnd = 0;
 };
 
 }  // namespace engine

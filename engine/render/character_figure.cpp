@@ -212,6 +212,22 @@ void CharacterFigure::DrawBones(DrawList& list, const FigureBones& b, float grou
                          chest.Rotation, {chestWidth * 0.6f, d.ChestLength * 0.16f, 0.03f}, Shade(s.Accent, 0.6f),
                          cloth);
     }
+    if (s.Harness) {
+        const Color guard = s.Accent, strap = Shade(s.Accent, 0.7f), reel = Shade(s.Legs, 1.6f);
+        for (float side : {-1.0f, 1.0f})
+            list.DrawBox(chest.Position + chest.Rotation * Vector3{side * (chestWidth * 0.5f + 0.01f), d.ChestLength * 0.98f, 0},
+                         chest.Rotation, {0.13f, 0.06f, d.TorsoDepth * 1.1f}, guard, shiny);
+        // The strap runs from the left shoulder across to the right hip, front and back.
+        const Quaternion across = chest.Rotation * Quaternion::Euler(0, 0, -38.0f);
+        for (float depth : {1.0f, -1.0f})
+            list.DrawBox(chest.Position + chest.Rotation * Vector3{0, d.ChestLength * 0.52f, depth * d.TorsoDepth * 0.52f},
+                         across, {0.07f, d.ChestLength * 1.15f, 0.02f}, strap, cloth);
+        list.DrawBox(chest.Position + chest.Rotation * Vector3{0, d.ChestLength * 0.62f, -d.TorsoDepth * 0.8f},
+                     chest.Rotation, {0.22f, 0.2f, 0.1f}, reel, shiny);
+        if (medium)
+            list.DrawBox(chest.Position + chest.Rotation * Vector3{0, d.ChestLength * 0.62f, -d.TorsoDepth * 0.86f},
+                         chest.Rotation, {0.1f, 0.1f, 0.1f}, guard, shiny);
+    }
     if (s.Badge && medium)
         list.DrawBox(chest.Position + chest.Rotation * Vector3{-chestWidth * 0.22f, d.ChestLength * 0.75f, d.TorsoDepth * 0.51f},
                      chest.Rotation, {0.05f, 0.06f, 0.015f}, s.Detail, {SurfacePattern::Plain, 0.2f, 0.8f});

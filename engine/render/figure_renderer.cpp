@@ -99,11 +99,14 @@ Bounds FigureRenderer::WorldBounds() const {
     return {t.Position() + t.Rotation() * Vector3{0, h * 0.5f, 0}, {reach, reach, reach}};
 }
 
-void FigureRenderer::Draw(DrawList& list, const RenderContext& context) {
+void FigureRenderer::OnEnable() {
+    Renderable::OnEnable();
+    Refresh();
+}
+
+void FigureRenderer::Draw(DrawList& list, const RenderContext&) {
     Refresh();
     const Transform& t = GetTransform();
-    const bool firstDraw = m_LastTime < 0.0;
-    MeasuredSpeed(context.Time);
     if (BoneSource) {
         FigureBones bones;
         float ground = t.Position().y;
@@ -112,15 +115,23 @@ void FigureRenderer::Draw(DrawList& list, const RenderContext& context) {
             return;
         }
     }
+    if (!m_Posed) Advance(0.0f);
+    m_Figure.Draw(list, t.Position(), t.Rotation(), m_LastPose);
+}
+
+void FigureRenderer::Advance(float deltaTime) {
+    Refresh();
+    const bool firstPose = !m_Posed;
+    MeasuredSpeed(GetWorld().Time().time);
     const FigureAnimation a = CurrentAnimation();
     // The walk cycle follows the ground covered: one cycle is two steps, longer when running.
     const float speed = std::max(0.0f, a.Params.ForwardSpeed);
     const float stride = (Height / 1.8f) * mathf::Lerp(1.3f, 2.6f, mathf::InverseLerp(1.5f, 5.5f, speed));
-    m_Phase += context.DeltaTime * speed / std::max(stride, 0.1f);
+    m_Phase += deltaTime * speed / std::max(stride, 0.1f);
     m_Phase -= std::floor(m_Phase);
 
     const FigurePose target = PoseOf(a, m_Phase);
-    if (firstDraw) {
+    if (firstPose) {
         m_Fade = 1.0f;
     } else if (a.Category != m_Shown || a.UpperBodyOnly != m_ShownUpper) {
         m_FadeFrom = m_LastPose;
@@ -128,10 +139,9 @@ void FigureRenderer::Draw(DrawList& list, const RenderContext& context) {
     }
     m_Shown = a.Category;
     m_ShownUpper = a.UpperBodyOnly;
-    m_Fade = std::min(1.0f, m_Fade + context.DeltaTime / kFadeSeconds);
-    const FigurePose pose = m_Fade < 1.0f ? FigurePose::Blend(m_FadeFrom, target, Smooth(m_Fade)) : target;
-    m_LastPose = pose;
-    m_Figure.Draw(list, t.Position(), t.Rotation(), pose);
+    m_Fade = std::min(1.0f, m_Fade + deltaTime / kFadeSeconds);
+    m_LastPose = m_Fade < 1.0f ? FigurePose::Blend(m_FadeFrom, target, Smooth(m_Fade)) : target;
+    m_Posed = true;
 }
 
 }  // namespace engine

@@ -41,6 +41,12 @@ public:
     /// The figure as styled now (rebuilt when Style, Height, Color or Variation change).
     const CharacterFigure& Figure();
 
+    FigureRenderer() { m_Advances = true; }
+    /// The outfit is chosen here, when the figure appears, not when it is first drawn.
+    void OnEnable() override;
+    /// Poses the figure every frame, drawn or not, so a picture taken at any time (a window's
+    /// frame or a screenshot run's only drawn frame) shows the pose of that time [s, scaled].
+    void Advance(float deltaTime) override;
     Bounds WorldBounds() const override;
     void Draw(DrawList& list, const RenderContext& context) override;
 
@@ -67,6 +73,7 @@ private:
     PoseCategory m_Shown = PoseCategory::Idle;
     bool m_ShownUpper = false;
     FigurePose m_LastPose;
+    bool m_Posed = false;
     FigurePose m_FadeFrom;
     float m_Fade = 1.0f;  // 0..1 through the current cross-fade
 };

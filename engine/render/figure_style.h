@@ -44,6 +44,7 @@ struct FigureStyle {
     bool Vest = false;               ///< Armoured vest over the chest in the accent colour
     bool WebPattern = false;         ///< Web lines over the suit
     bool Badge = false;              ///< Badge on the left of the chest in the detail colour
+    bool Harness = false;            ///< Shoulder guards, a chest strap and a reel on the back (accent)
     FigureProp Prop = FigureProp::None;
 
     /// Makes a look known by name (letter case, spaces and underscores ignored; a second registration

@@ -8,6 +8,7 @@
 #include "backends/imgui_impl_sdl.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_window.h"
+#include "engine/ui/ui_fonts.h"
 #include "imgui.h"
 
 namespace engine {
@@ -28,6 +29,7 @@ ImGuiLayer::ImGuiLayer(RenderWindow& window, const ImGuiOptions& options)
         ImGui::DestroyContext();
         throw RenderError("ImGuiLayer: cannot load font '" + options.FontFile + "'");
     }
+    if (options.FontFile.empty()) AddInterfaceFonts(io, FindInterfaceFonts());
     ImGui::StyleColorsDark();
     // A wrong version string still initialises but draws nothing, so it must follow the context.
     if (!ImGui_ImplSDL2_InitForOpenGL(window.NativeWindow(), window.NativeContext()) ||
@@ -45,6 +47,15 @@ ImGuiLayer::~ImGuiLayer() {
 
 bool ImGuiLayer::ProcessEvent(const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_MOUSEMOTION) {
+        m_Pointer = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+        m_PointerKnown = true;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        m_Pointer = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+        m_PointerKnown = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        m_PointerKnown = false;
+    }
     const ImGuiIO& io = ImGui::GetIO();
     switch (event.type) {
         case SDL_MOUSEMOTION:
@@ -66,6 +77,7 @@ void ImGuiLayer::NewFrame() {
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     if (m_FixedDeltaTime > 0.0f) io.DeltaTime = m_FixedDeltaTime;
+    if (m_PointerKnown) io.MousePos = ImVec2(m_Pointer.x, m_Pointer.y);
     // ImGui 1.86 reads the mouse state the platform backend just wrote, so a scripted click
     // overrides it here, before ImGui::NewFrame.
     if (m_ClickStage != kNone) {

@@ -14,7 +14,7 @@ class RenderWindow;
 
 struct ImGuiOptions {
     float FixedDeltaTime = 0.0f;  ///< Frame time ImGui sees [s]; 0 = the real one. Fix it for repeatable screenshots
-    std::string FontFile;         ///< TrueType font; empty = ImGui's built-in font
+    std::string FontFile;         ///< TrueType font; empty = the interface's faces (ui_fonts.h)
     float FontSize = 18.0f;       ///< [pixels], for FontFile
 };
 
@@ -45,6 +45,10 @@ public:
 
 private:
     float m_FixedDeltaTime = 0.0f;
+    // The pointer as the window's own events place it. The SDL backend asks the system for the
+    // pointer instead, which stops following a drag under some X servers (a held button grabs it).
+    bool m_PointerKnown = false;
+    Vector2 m_Pointer;
     int m_ClickStage = 0;
     Vector2 m_ClickPoint;
 };

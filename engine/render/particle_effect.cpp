@@ -183,14 +183,14 @@ void ParticleEffect::Emit(const ParticleBurst& burst) {
         Particle p;
         p.Look.Kind = burst.Kind;
         p.Look.Position = origin;
-        p.Look.Size = mathf::Lerp(burst.SizeMin, burst.SizeMax, Random01());
+        p.Look.Size = mathf::Lerp(burst.SizeMin, burst.SizeMax, Random01()) * Scale;
         p.Look.Lifetime = mathf::Lerp(burst.LifeMin, burst.LifeMax, Random01());
         const float shade = 0.88f + 0.24f * Random01();
         p.Look.Tint = {std::min(1.0f, burst.Tint.r * shade), std::min(1.0f, burst.Tint.g * shade),
                        std::min(1.0f, burst.Tint.b * shade), burst.Tint.a};
         p.Look.Rotation = 360.0f * Random01();
         const float u = Random01(), v = Random01();
-        p.Velocity = InCone(axis, burst.Spread, u, v) * mathf::Lerp(burst.SpeedMin, burst.SpeedMax, Random01());
+        p.Velocity = InCone(axis, burst.Spread, u, v) * mathf::Lerp(burst.SpeedMin, burst.SpeedMax, Random01()) * Scale;
         p.Spin = burst.Spin * (2.0f * Random01() - 1.0f);
         p.Gravity = burst.Gravity;
         p.Drag = burst.Drag;

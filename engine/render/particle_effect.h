@@ -47,10 +47,13 @@ public:
     bool PlayOnAwake = true;
     /// Starts again at the end of each cycle until stopped.
     bool Loop = false;
+    /// Size and speed of what the next Play emits, against the preset's [x].
+    float Scale = 1.0f;
     void Describe(FieldVisitor& v) override {
         v.Field("Preset", Preset);
         v.Field("PlayOnAwake", PlayOnAwake);
         v.Field("Loop", Loop);
+        v.Field("Scale", Scale, Above(0));
     }
     static void DescribeMethods(MethodTable& t) {
         t.Add("Play", &ParticleEffect::Play);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/input/gamepad_input.h"
+#include "engine/input/input_error.h"
 #include "engine/input/input_system.h"
 #include "engine/input/keyboard_mouse_input.h"
 #include "engine/render/render_error.h"
@@ -85,4 +87,97 @@ TEST(WindowInput, EventsBecomeTheGamesNamedInput) {
     EXPECT_FALSE(keyboard.IsKeyDown("W"));
     EXPECT_FALSE(keyboard.IsKeyDown("Space")) << "losing focus lets every key go";
     EXPECT_TRUE(frame.Quit);
+}
+
+TEST(WindowInput, AGamepadPluggedInFeedsTheNamesAndUnpluggedReleasesThem) {
+    std::string why;
+    std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(64, 64, why);
+    if (!window) GTEST_SKIP() << "no offscreen window: " << why;
+    // The offscreen window never has focus; pads must still be heard.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    InputSystem input;
+    const InputBindings bindings = InputBindings::Parse(R"({
+        "buttons": [{"name": "Jump", "keys": ["Space"]}],
+        "gamepad": [{"name": "Vertical", "axis": "lefty", "invert": true}, {"name": "Punch", "button": "x"},
+                    {"name": "Fire1", "button": "righttrigger"}, {"name": "Pause", "button": "start"}]})",
+                                                        "test.json");
+    KeyboardMouseInput keyboard(input, bindings);
+    GamepadInput gamepad(input, bindings.Gamepad);
+    WindowInput events(*window, keyboard, nullptr, &gamepad);
+    auto frame = [&] {
+        input.BeginFrame();
+        events.Pump();
+        input.BeginFrame();
+    };
+
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    frame();
+    EXPECT_EQ(gamepad.Connected, 1) << "hot-plugged pads are opened";
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_X, 1);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32768);      // pushed away from the player
+    // A virtual trigger spans the full raw range: -20000 is a fifth of the way down.
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -20000);
+    frame();
+    EXPECT_TRUE(input.GetButton("Punch"));
+    EXPECT_NEAR(input.GetAxis("Vertical"), 1.0f, 1e-3f);
+    EXPECT_FALSE(input.GetButton("Fire1"));
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_X, 0);
+    frame();
+    EXPECT_TRUE(input.GetButton("Fire1"));
+    EXPECT_FALSE(input.GetButton("Punch"));
+
+    SDL_JoystickDetachVirtual(device);
+    frame();
+    EXPECT_EQ(gamepad.Connected, 0);
+    EXPECT_FALSE(input.GetButton("Fire1")) << "an unplugged pad holds nothing";
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.0f);
+}
+
+TEST(InputBindings, AnUnknownGamepadNameIsAnErrorNamingTheFileAndTheName) {
+    for (const char* entry : {R"({"name": "Punch", "button": "X"})", R"({"name": "Vertical", "axis": "lefty2"})"}) {
+        try {
+            InputBindings::Parse(std::string(R"({"gamepad": [)") + entry + "]}", "pad.json");
+            ADD_FAILURE() << entry;
+        } catch (const InputError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("pad.json"), std::string::npos) << what;
+            EXPECT_NE(what.find(std::string(entry).find("X") != std::string::npos ? "\"X\"" : "\"lefty2\""), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(WindowInput, TheRightButtonIsMouse1AndTheMiddleMouse2AsTheBindingsNameThem) {
+    std::string why;
+    std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(64, 64, why);
+    if (!window) GTEST_SKIP() << "no offscreen window: " << why;
+    InputSystem input;
+    KeyboardMouseInput keyboard(input, InputBindings::Parse(R"({"buttons": [
+        {"name": "Fire1", "keys": ["Mouse0"]}, {"name": "Aim", "keys": ["Mouse1"]},
+        {"name": "CameraTurn", "keys": ["Mouse2"]}]})", "test.json"));
+    WindowInput events(*window, keyboard);
+    const std::pair<Uint8, const char*> cases[] = {
+        {SDL_BUTTON_LEFT, "Fire1"}, {SDL_BUTTON_RIGHT, "Aim"}, {SDL_BUTTON_MIDDLE, "CameraTurn"}};
+    for (const auto& [button, name] : cases) {
+        SCOPED_TRACE(name);
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = button;
+        SDL_PushEvent(&press);
+        input.BeginFrame();
+        events.Pump();
+        input.BeginFrame();
+        for (const char* other : {"Fire1", "Aim", "CameraTurn"}) EXPECT_EQ(input.GetButton(other), std::string(other) == name) << other;
+        SDL_Event release = press;
+        release.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&release);
+        input.BeginFrame();
+        events.Pump();
+        input.BeginFrame();
+        EXPECT_FALSE(input.GetButton(name));
+    }
 }

@@ -26,7 +26,13 @@ class Canvas final : public Component {
 public:
     /// Canvases with a higher order draw on top [any integer].
     int SortOrder = 0;
-    void Describe(FieldVisitor& v) override { v.Field("SortOrder", SortOrder); }
+    /// Drawn and touchable. Hiding keeps the canvas enabled (whoever enables and disables it keeps
+    /// doing so) but nothing of it shows or takes the pointer: a player's choice, not the game's.
+    bool Visible = true;
+    void Describe(FieldVisitor& v) override {
+        v.Field("SortOrder", SortOrder);
+        v.Field("Visible", Visible);
+    }
 };
 
 class RectTransform final : public Component {
@@ -85,7 +91,8 @@ public:
     /// How much is shown [0..1], along FillMethod.
     float FillAmount = 1;
     FillMethod Fill = FillMethod::None;
-    /// A built-in shape: "rect", "rounded", "circle", "star", "heart", "arrow", "lock", "pause".
+    /// A built-in shape: "rect", "rounded", "circle", "star", "heart", "arrow", "lock", "pause", or an
+    /// icon ("pin", "coin", "fist", "boot", "jump", "web", "swing", "pull", "drop", "aim", "fire", "reload").
     std::string Shape = "rounded";
     /// Outline only, with this width [reference px]; 0 fills.
     float Outline = 0;

@@ -6,6 +6,8 @@
 #include <imgui.h>
 
 #include "engine/input/input_module.h"
+#include "engine/ui/ui_fonts.h"
+#include "engine/ui/ui_icons.h"
 
 namespace engine {
 
@@ -43,6 +45,7 @@ void DrawShape(ImDrawList* dl, const std::string& shape, const ScreenRect& r, Im
     ImVec2 c{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
     float rad = std::min(r.w, r.h) * 0.5f;
     float thick = outline * scale;
+    if (DrawIcon(dl, shape, r, col, scale)) return;
     if (shape == "circle") {
         if (thick > 0) dl->AddCircle(c, rad - thick * 0.5f, col, 48, thick);
         else dl->AddCircleFilled(c, rad, col, 48);
@@ -123,7 +126,9 @@ void DrawImage(ImDrawList* dl, const Image& img, const ScreenRect& r, const Colo
 
 void DrawText(ImDrawList* dl, const Text& t, const ScreenRect& r, float scale) {
     if (t.Value.empty()) return;
-    ImFont* font = ImGui::GetFont();
+    ImFont* font = t.Bold ? DisplayFont() : BodyFont();
+    // Bold is the display face where one is installed; ImGui's built-in font is thickened instead.
+    const bool fauxBold = t.Bold && !HasDisplayFace();
     float size = t.FontSize * scale;
     // Wrap inside the rectangle, aligned as asked, centred vertically.
     ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, r.w, t.Value.c_str());
@@ -143,7 +148,7 @@ void DrawText(ImDrawList* dl, const Text& t, const ScreenRect& r, float scale) {
         else if (t.Align == TextAlign::Right) x = r.x + r.w - lw.x;
         dl->AddText(font, size, {x + 1.5f * scale, y + 1.5f * scale}, shadow, text, lineEnd);
         dl->AddText(font, size, {x, y}, col, text, lineEnd);
-        if (t.Bold) dl->AddText(font, size, {x + 0.8f * scale, y}, col, text, lineEnd);
+        if (fauxBold) dl->AddText(font, size, {x + 0.8f * scale, y}, col, text, lineEnd);
         y += size;
         text = lineEnd;
         while (text < end && (*text == ' ' || *text == '\n')) ++text;
@@ -168,7 +173,7 @@ std::vector<Button*> UISystem::ShownButtons(World& world) const {
     std::vector<Button*> out;
     auto canvases = SortedCanvases(world);
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        if (!(*it)->Enabled()) continue;
+        if (!(*it)->Enabled() || !(*it)->Visible) continue;
         std::vector<Object*> objects;
         Collect((*it)->GetObject(), objects);
         // Later objects draw on top: list them first.
@@ -200,6 +205,96 @@ std::vector<std::string> UISystem::ActivePanels(World& world) const {
     return out;
 }
 
+namespace {
+
+void FeedStick(InputModule* input, Joystick& j, const ScreenRect& r, float x, float y, float scale) {
+    const Vector2 c = r.Center();
+    Vector2 d{(x - c.x) / (j.Radius * scale), -(y - c.y) / (j.Radius * scale)};
+    if (d.Magnitude() > 1.0f) d = d.Normalized();
+    j.Value = d;
+    j.Dragging = true;
+    if (input) {
+        input->Input().SetAxis(input->TouchSource(), j.HorizontalAxis, d.x);
+        input->Input().SetAxis(input->TouchSource(), j.VerticalAxis, d.y);
+    }
+}
+
+void ReleaseStick(InputModule* input, Joystick& j) {
+    j.Dragging = false;
+    j.Value = {};
+    if (input) {
+        input->Input().SetAxis(input->TouchSource(), j.HorizontalAxis, 0);
+        input->Input().SetAxis(input->TouchSource(), j.VerticalAxis, 0);
+    }
+}
+
+}  // namespace
+
+void UISystem::Touch(std::int64_t finger, float x, float y, bool down) {
+    auto it = m_Fingers.find(finger);
+    if (it == m_Fingers.end()) {
+        if (!down) return;
+        it = m_Fingers.emplace(finger, Finger{}).first;
+    }
+    it->second.X = x;
+    it->second.Y = y;
+    it->second.Down = it->second.Down && down;
+}
+
+void UISystem::HandleTouches(World& world) {
+    if (m_Fingers.empty()) return;
+    auto* input = world.GetSystem<InputModule>();
+    const float scale = RectTransform::ScaleFor(m_Width, m_Height);
+    auto rectOf = [&](const Component* c) {
+        auto* rt = c->GetObject()->GetComponent<RectTransform>();
+        return rt ? rt->ScreenRectOn(m_Width, m_Height) : ScreenRect{};
+    };
+    // The control a new finger lands on: the top-most shown one.
+    std::vector<Object*> controls;
+    for (Canvas* canvas : SortedCanvases(world)) {
+        if (!canvas->Enabled() || !canvas->Visible) continue;
+        std::vector<Object*> objects;
+        Collect(canvas->GetObject(), objects);
+        for (Object* o : objects)
+            if (o->GetComponent<RectTransform>() &&
+                (o->GetComponent<Button>() || o->GetComponent<Joystick>() || o->GetComponent<TouchButton>()))
+                controls.push_back(o);
+    }
+    for (auto it = m_Fingers.begin(); it != m_Fingers.end();) {
+        Finger& f = it->second;
+        if (f.New) {
+            f.New = false;
+            for (auto o = controls.rbegin(); o != controls.rend(); ++o) {
+                if (!rectOf((*o)->GetComponent<RectTransform>()).Contains(f.X, f.Y)) continue;
+                if (auto* j = (*o)->GetComponent<Joystick>(); j && j->Enabled()) f.Stick = j;
+                if (auto* t = (*o)->GetComponent<TouchButton>(); t && t->Enabled()) {
+                    f.Held = t;
+                    t->Held = true;
+                    if (input) input->Input().SetButton(input->TouchSource(), t->InputButton, true);
+                }
+                if (auto* b = (*o)->GetComponent<Button>(); b && b->Interactable && b->Enabled()) f.Pressed = b;
+                break;
+            }
+        }
+        if (Joystick* j = f.Stick.Get(); j && f.Down) FeedStick(input, *j, rectOf(j), f.X, f.Y, scale);
+        if (f.Down) {
+            ++it;
+            continue;
+        }
+        if (Joystick* j = f.Stick.Get()) ReleaseStick(input, *j);
+        if (TouchButton* t = f.Held.Get()) {
+            t->Held = false;
+            if (input) input->Input().SetButton(input->TouchSource(), t->InputButton, false);
+        }
+        if (Button* b = f.Pressed.Get(); b && rectOf(b).Contains(f.X, f.Y)) b->Click();
+        it = m_Fingers.erase(it);
+    }
+}
+
+bool UISystem::ControlAt(float x, float y) const {
+    return std::any_of(m_Controls.begin(), m_Controls.end(), [&](const ScreenRect& r) { return r.Contains(x, y); });
+}
+
 void UISystem::Draw(World& world) {
     if (!ImGui::GetCurrentContext()) return;
     ImGuiIO& io = ImGui::GetIO();
@@ -210,6 +305,7 @@ void UISystem::Draw(World& world) {
     const bool pointerFree = !io.WantCaptureMouse;
     auto* input = world.GetSystem<InputModule>();
 
+    HandleTouches(world);
     // Release what was held when the pointer let go.
     if (!io.MouseDown[0]) {
         if (Button* b = m_Pressed.Get()) {
@@ -234,11 +330,12 @@ void UISystem::Draw(World& world) {
     }
 
     m_PointerOver = false;
+    m_Controls.clear();
     Object* hovered = nullptr;
     auto canvases = SortedCanvases(world);
     std::vector<std::pair<Object*, ScreenRect>> drawn;
     for (Canvas* canvas : canvases) {
-        if (!canvas->Enabled()) continue;
+        if (!canvas->Enabled() || !canvas->Visible) continue;
         std::vector<Object*> objects;
         Collect(canvas->GetObject(), objects);
         for (Object* o : objects) {
@@ -246,9 +343,10 @@ void UISystem::Draw(World& world) {
             if (!rt) continue;
             ScreenRect r = rt->ScreenRectOn(m_Width, m_Height);
             drawn.emplace_back(o, r);
-            if ((o->GetComponent<Button>() || o->GetComponent<Joystick>() || o->GetComponent<TouchButton>()) &&
-                r.Contains(mouse.x, mouse.y))
-                hovered = o;  // the last one drawn is on top
+            if (o->GetComponent<Button>() || o->GetComponent<Joystick>() || o->GetComponent<TouchButton>()) {
+                m_Controls.push_back(r);
+                if (r.Contains(mouse.x, mouse.y)) hovered = o;  // the last one drawn is on top
+            }
         }
     }
     m_PointerOver = hovered != nullptr && pointerFree;

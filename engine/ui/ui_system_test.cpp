@@ -172,3 +172,37 @@ TEST(ButtonShortcut, OnePressClicksOneShownButton) {
     press();
     EXPECT_EQ(resumed, 1) << "a button that cannot be clicked ignores its shortcut";
 }
+
+TEST(Ui, TwoFingersHoldTheStickAndAnActionButtonAtOnce) {
+    Ui u;
+    auto& input = u.world.AddSystem<InputModule>(InputBindings{});
+    // A stick bottom-left and PUNCH bottom-right on a 1280 x 720 screen.
+    Object* stick = u.Child("Joystick", u.canvas);
+    Rect(stick, {0, 0}, {0, 0}, {190, 190}, {240, 240});
+    auto* joystick = stick->AddComponent<Joystick>();
+    Object* punch = u.Child("Punch", u.canvas);
+    Rect(punch, {1, 0}, {1, 0}, {-250, 120}, {110, 110});
+    punch->AddComponent<TouchButton>()->InputButton = "Punch";
+    auto frame = [&] {
+        u.ui.HandleTouches(u.world);
+        input.BeginFrame(0.016f, 0);
+    };
+
+    u.ui.Touch(1, 190, 530, true);  // the stick's centre
+    frame();
+    u.ui.Touch(1, 190, 450, true);  // a full push up
+    u.ui.Touch(2, 1030, 600, true);  // PUNCH, with the other thumb
+    frame();
+    EXPECT_NEAR(input.GetAxis("Vertical"), 1.0f, 1e-4f);
+    EXPECT_TRUE(input.GetButton("Punch"));
+    EXPECT_TRUE(joystick->Dragging);
+
+    u.ui.Touch(2, 1030, 600, false);
+    frame();
+    EXPECT_FALSE(input.GetButton("Punch")) << "lifting one finger lets go of its button only";
+    EXPECT_NEAR(input.GetAxis("Vertical"), 1.0f, 1e-4f);
+    u.ui.Touch(1, 190, 450, false);
+    frame();
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(joystick->Dragging);
+}

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "game/combat/health_manager.h"
 
 namespace game {
 
@@ -21,7 +22,11 @@ void CharacterHealthBarUI::LateUpdate() {
     if (!cam) return;
     // The interface draws in screen space: pin the bar to where its place in the world appears.
     const engine::Vector3 vp = cam->WorldToViewportPoint(GetTransform().Position());
-    const bool onScreen = vp.z > 0;
+    // An empty bar over a fighter that is dead says nothing more: it goes.
+    const engine::Image* bar = Bar.Get();
+    const HealthManager* owner = GetObject()->GetComponentInParent<HealthManager>();
+    const bool spent = bar && bar->FillAmount <= 0 && owner && owner->CallDead();
+    const bool onScreen = vp.z > 0 && !spent;
     if (onScreen) {
         rect->AnchorMin = {vp.x, vp.y};
         rect->AnchorMax = {vp.x, vp.y};

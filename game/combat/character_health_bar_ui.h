@@ -2,7 +2,8 @@
 // A fighter's floating health bar: its object turns to face Target (the main camera unless told
 // otherwise) every frame. A bar whose object carries a RectTransform is also kept on screen at
 // the point its object projects to through the main camera, and hidden while that point is
-// behind the camera, so the interface draws it over its fighter's head.
+// behind the camera, so the interface draws it over its fighter's head. An empty bar over a dead
+// fighter is hidden.
 
 #include "engine/core/object.h"
 #include "engine/ui/ui_components.h"

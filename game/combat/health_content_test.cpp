@@ -160,6 +160,18 @@ TEST_F(HealthContentTest, TheFloatingBarShowsWhatABlowLeaves) {
     auto* rect = fill->GetObject()->Parent()->GetComponent<engine::RectTransform>();
     EXPECT_NEAR(rect->AnchorMin.x, 0.5f, 1e-3f);
     EXPECT_GT(rect->AnchorMin.y, 0.5f);
+
+    // Emptied by the killing blow, the bar of a dead fighter no longer floats over the body.
+    auto bars = fighter->GetComponentsInChildren<CharacterHealthBarUI>();
+    ASSERT_EQ(bars.size(), 1u);
+    Frames(1);
+    EXPECT_TRUE(bars[0]->IsOnScreen());
+    health->OnHit(HitPacket(40));
+    EXPECT_LE(fill->FillAmount, 0.0f);
+    Frames(1);
+    EXPECT_FALSE(bars[0]->IsOnScreen());
+    auto* canvas = bars[0]->GetComponent<engine::Canvas>();
+    EXPECT_TRUE((canvas && !canvas->Enabled()) || !fill->Enabled()) << "nothing of it is drawn";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/physics/collider.h"
 #include "game/combat/health_manager.h"
+#include "game/combat/hit_feedback.h"
 #include "game/combat/reaction_controller.h"
 #include "game/npc/ai_character_control.h"
 
@@ -28,9 +29,11 @@ void HitCap::Start() {
 void HitCap::OnTriggerEnter(engine::Collider& col) {
     if (engine::Collider* own = ThisCap.Get()) own->SetEnabled(false);
 
+    engine::Object* victim = col.GetObject();
     if (engine::ParticleEffect* effect = HitEffect.Get()) {
         effect->GetTransform().SetPosition(GetTransform().Position());
         for (engine::ParticleEffect* e : effect->GetObject()->GetComponentsInChildren<engine::ParticleEffect>()) {
+            e->Scale = FeelOf(HitPacket.Damage, Reaction).SparkScale;
             e->Stop();
             e->Play();
         }
@@ -42,15 +45,19 @@ void HitCap::OnTriggerEnter(engine::Collider& col) {
     }
 
     // Damage before the reaction: a killing blow has already made the victim's reactions dead.
-    engine::Object* victim = col.GetObject();
     if (HealthManager* health = victim->GetComponent<HealthManager>()) {
-        engine::Log().info("Col: {}", victim->Name());
+        engine::Log().debug("Col: {}", victim->Name());
         health->OnHit(HitPacket);
     } else if (kit::CharacterHealth* kitHealth = victim->GetComponent<kit::CharacterHealth>()) {
         kitHealth->Deal(CoverHitPacket);
         if (AICharacterControl* pedestrian = victim->GetComponent<AICharacterControl>()) pedestrian->ScareOff();
     }
 
+    // After the damage: a body that a blow has killed falls at once instead of holding.
+    const HealthManager* fighter = victim->GetComponent<HealthManager>();
+    const kit::CharacterHealth* character = victim->GetComponent<kit::CharacterHealth>();
+    const bool killed = (fighter && fighter->CallDead()) || (!fighter && character && character->IsDead());
+    PlayHitFeedback(*GetObject(), *victim, FeelOf(HitPacket.Damage, Reaction), nullptr, !killed);
     if (ReactionController* reactions = victim->GetComponent<ReactionController>())
         reactions->React(Reaction, GetTransform().Position());
 }

@@ -59,6 +59,8 @@ void InstallMelee(engine::World& world) {
         const bool strike = melee->GetInputHit() && !(motor && motor->CurrentWeapon() != 0);
         // Only a hero on his own feet (motor on) turns to a foe.
         if (strike && motor && motor->IsActiveAndEnabled()) FaceNearestFoe(hero);
+        // A blow from a cover stands him up out of it: crouched behind it he would only punch the cover.
+        if (strike && motor && motor->CurrentCover()) motor->InputLeaveCover();
         melee->Fight(strike);
     };
 }

@@ -39,8 +39,9 @@ void ObjectivesHandler::InitObjective(int index) {
     if (CurrentMission_ < 0 || CurrentMission_ >= static_cast<int>(AllMissions.size())) return;
     auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
     if (index < 0 || index >= static_cast<int>(objectives.size())) return;
-    engine::Log().info("called");
+    engine::Log().debug("called");
     CurrentObjective_ = index;
+    started_ = true;
     Objective& o = objectives[static_cast<std::size_t>(index)];
     for (auto& a : o.AssociatedObjects)
         if (engine::Object* obj = a.AssociatedObject.Get()) obj->SetActive(true);
@@ -70,11 +71,20 @@ void ObjectivesHandler::Progressed() {
         return;
     }
     if (CurrentObjective_ < 0 || CurrentObjective_ >= static_cast<int>(objectives.size())) return;
+    finished_ = true;
     if (LevelIntro* ending = objectives[static_cast<std::size_t>(CurrentObjective_)].Ending.Get()) {
         ending->GetObject()->SetActive(true);
         return;
     }
     if (GameManager* gm = GameManager::instance(GetWorld()).Get()) gm->OnSucessAfter(3);
+}
+
+const Objective* ObjectivesHandler::RunningObjective() const {
+    if (!started_ || finished_) return nullptr;
+    if (CurrentMission_ < 0 || CurrentMission_ >= static_cast<int>(AllMissions.size())) return nullptr;
+    const auto& objectives = AllMissions[static_cast<std::size_t>(CurrentMission_)].Objectives;
+    if (CurrentObjective_ < 0 || CurrentObjective_ >= static_cast<int>(objectives.size())) return nullptr;
+    return &objectives[static_cast<std::size_t>(CurrentObjective_)];
 }
 
 std::string ObjectivesHandler::GetMissionStatment(int index) const {

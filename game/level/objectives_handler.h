@@ -38,11 +38,17 @@ public:
     int CurrentMission() const { return CurrentMission_; }
     int CurrentObjective() const { return CurrentObjective_; }
     int Enemies() const { return enemies; }
+    /// The objective that runs now; null before the first starts and once the mission is done.
+    const Objective* RunningObjective() const;
+    /// True once the last objective has been finished.
+    bool MissionFinished() const { return finished_; }
 
 private:
     int CurrentMission_ = 0;
     int CurrentObjective_ = 0;
     int enemies = 0;
+    bool started_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace game

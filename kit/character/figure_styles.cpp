@@ -61,15 +61,19 @@ FigureStyle Make(Look kind, std::uint32_t variation) {
             s.Shoulders = 0.45f;
             s.Hips = 0.29f;
             s.Bulk = 0.9f;
-            s.Top = {0.78f, 0.09f, 0.12f};
-            s.Legs = {0.1f, 0.16f, 0.46f};
-            s.Shoes = {0.7f, 0.08f, 0.1f};
-            s.Accent = {0.8f, 0.1f, 0.13f};
-            s.Detail = {0.96f, 0.97f, 1.0f};
+            // Tether's own look: a deep teal suit over graphite legs, an amber mask, gloves and
+            // boots, cyan eyes, and the harness that carries his line (shoulder guards, a chest
+            // strap and the reel on his back) making a broad-shouldered silhouette.
+            s.Shoulders = 0.47f;
+            s.Top = {0.06f, 0.36f, 0.4f};
+            s.Legs = {0.12f, 0.13f, 0.16f};
+            s.Shoes = {0.96f, 0.55f, 0.1f};
+            s.Accent = {0.98f, 0.58f, 0.12f};
+            s.Detail = {0.55f, 0.95f, 1.0f};
             s.Head = HeadWear::Mask;
             s.SleeveLength = Sleeves::Long;
             s.Gloves = true;
-            s.WebPattern = true;
+            s.Harness = true;
             break;
         case Look::Pedestrian:
             s.Height = Range(1.6f, 1.86f, seed);

@@ -32,14 +32,16 @@ TEST(FigureStyles, TheGamesLooksAreDistinctAndCrowdsVary) {
     };
     DrawList hero = shapes("Hero"), police = shapes("Police"), enemy = shapes("ArmedEnemy");
     DrawList pedestrian = shapes("Pedestrian");
-    // Police wear a cap (a cylinder), armed men a vest and a rifle (more boxes), the hero a web suit.
+    // Police wear a cap (a cylinder), armed men a vest and a rifle (more boxes), the hero his own
+    // harness over a plain suit (no web lines: the look is this game's own).
     EXPECT_EQ(police.Opaque(MeshKind::Cylinder).size(), 1u);
     EXPECT_EQ(pedestrian.Opaque(MeshKind::Cylinder).size(), 0u);
     EXPECT_GT(enemy.Opaque(MeshKind::Box).size(), pedestrian.Opaque(MeshKind::Box).size() + 2);
     int web = 0;
     for (const MeshInstance& i : hero.Opaque(MeshKind::Box))
         web += i.Params[1] == static_cast<float>(SurfacePattern::Web) ? 1 : 0;
-    EXPECT_GE(web, 2);
+    EXPECT_EQ(web, 0);
+    EXPECT_GE(hero.Opaque(MeshKind::Box).size(), pedestrian.Opaque(MeshKind::Box).size() + 5) << "the harness";
     FigureStyle fighter = Look("StreetFighter", 1);
     EXPECT_GT(fighter.Bulk, Look("Hero", 0).Bulk + 0.2f);
     EXPECT_GT(fighter.Shoulders, Look("Hero", 0).Shoulders);

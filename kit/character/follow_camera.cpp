@@ -33,7 +33,8 @@ void FollowCamera::LateUpdate() {
         m_Shoulder = ShoulderOffset;
         m_Placed = true;
     }
-    if (auto* input = GetWorld().GetSystem<engine::InputModule>()) {
+    if (auto* input = GetWorld().GetSystem<engine::InputModule>();
+        input && (TurnButton.empty() || input->GetButton(TurnButton))) {
         m_Yaw += input->GetAxis(YawAxis) * LookSensitivity;
         m_Pitch = std::clamp(m_Pitch - input->GetAxis(PitchAxis) * LookSensitivity, MinPitch, MaxPitch);
     }

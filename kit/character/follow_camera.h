@@ -30,6 +30,9 @@ public:
     float LookSensitivity = 2.5f;
     std::string YawAxis = "Mouse X";
     std::string PitchAxis = "Mouse Y";
+    /// The look axes turn the camera only while this button is held (the middle mouse button in the
+    /// bindings), so moving the pointer to a button never tips the view; empty turns it always.
+    std::string TurnButton = "CameraTurn";
     /// How quickly distance and shoulder changes are followed [1/s].
     float Sharpness = 10.0f;
     /// Radius of the sphere that keeps the camera out of walls [m].
@@ -47,6 +50,7 @@ public:
         v.Field("LookSensitivity", LookSensitivity);
         v.Field("YawAxis", YawAxis);
         v.Field("PitchAxis", PitchAxis);
+        v.Field("TurnButton", TurnButton);
         v.Field("Sharpness", Sharpness);
         v.Field("CollisionRadius", CollisionRadius);
     }

@@ -23,6 +23,7 @@ void PlayerController::Update() {
     PlayerIntent intent;
     auto* stick = GetComponent<MobileInputController>();
     intent.Move = stick && stick->IsActiveAndEnabled() ? stick->WorldMovement(h, v) : controller->CameraRelative(h, v);
+    if (!WalkButton.empty() && input->GetButton(WalkButton)) intent.Move *= 0.5f;
     intent.Aim = input->GetButton(AimButton);
     intent.Fire = input->GetButton(FireButton);
     intent.Reload = input->GetButtonDown(ReloadButton);

@@ -25,6 +25,8 @@ public:
     std::string CrouchButton = "Crouch";
     std::string CoverButton = "Cover";
     std::string JumpButton = "Jump";
+    /// Held: the movement is halved, so full stick or W gives the motor's walk speed, not its run.
+    std::string WalkButton = "Walk";
     void Describe(engine::FieldVisitor& v) override {
         v.Field("HorizontalAxis", HorizontalAxis);
         v.Field("VerticalAxis", VerticalAxis);
@@ -34,6 +36,7 @@ public:
         v.Field("CrouchButton", CrouchButton);
         v.Field("CoverButton", CoverButton);
         v.Field("JumpButton", JumpButton);
+        v.Field("WalkButton", WalkButton);
     }
 
     void Update() override;

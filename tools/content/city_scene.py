@@ -71,6 +71,38 @@ def star_at(i): return rect((1,1),pos=(-128-(STARS-1-i)*(STAR+6),-60),size=(STAR
 wanted = node("Wanted", full(), [],
   [node("Dim %d"%(i+1), star_at(i), [img([0.1,0.11,0.14,0.7],"star")]) for i in range(STARS)] +
   [node("Star %d"%(i+1), star_at(i), [dict(img([1.0,0.8,0.15,1],"star"), Fill=1, FillAmount=0)]) for i in range(STARS)])
+# The HUD: the hero's health, the running objective with its progress, and a marker on the next
+# checkpoint (a pin with the distance on screen, an arrow at the edge off screen).
+hud_health = node("Health", rect((0.5,1),pos=(0,-36),size=(440,34)), [img([0.05,0.06,0.09,0.8])], [
+  node("Heart", rect((0,0.5),pos=(-24,0),size=(38,38)), [img(red,"heart")]),
+  node("Bar", rect((0,0),(1,1),size=(-8,-8)), [dict(img([0.2,0.85,0.45,1]),Fill=1),
+       {"type":"HealthBar","Target":"Hero","Bar":"UI/InGame/Health/Bar"}]),
+  node("Numbers", rect((1,0.5),pos=(70,0),size=(120,34)), [text("", 24, (1,1,1,1), 0, True),
+       {"type":"HealthReadout","Target":"Hero","Bar":"UI/InGame/Health/Bar"}])])
+hud_objective = node("Objective", rect((0.5,1),pos=(0,-84),size=(820,44)),
+  [{"type":"ObjectiveDisplay"}, text("", 30, (1,1,1,1), 1, True)])
+hud_marker = node("Checkpoint Marker", full(), [{"type":"CheckpointMarker","Player":"Hero",
+  "Pin":"UI/InGame/Checkpoint Marker/Pin","Distance":"UI/InGame/Checkpoint Marker/Pin/Distance",
+  "Arrow":"UI/InGame/Checkpoint Marker/Arrow"}], [
+  node("Pin", rect(size=(56,76),pivot=(0.5,0)), [img([0.3,0.8,1.0,1],"pin")],
+       [node("Distance", rect((0.5,0),pos=(0,-20),size=(160,36)), [text("", 26, (1,1,1,1), 1, True)])], active=False),
+  node("Arrow", rect(size=(64,64)), [img([0.3,0.8,1.0,1],"arrow")], active=False)])
+hud_cover_hint = node("Cover Hint", rect((0.5,0),pos=(0,150),size=(700,56)),
+  [{"type":"CoverHint","Player":"Hero","Hint":"UI/InGame/Cover Hint/Box"}], [
+  node("Box", rect((0,0),(1,1),size=(0,0)), [img([0.05,0.06,0.09,0.85])], [
+    node("Text", rect((0,0),(1,1),size=(-24,0)), [text("In cover: move away or press Q to leave it. A punch stands you up.", 22)])],
+    active=False)])
+# The balance beside a result panel's own text.
+def coin_total(pos): return node("Total", rect(pos=pos,size=(360,40)), [], [
+  node("Label", rect((0,0),(0.5,1),size=(0,0)), [text("TOTAL", 24, (0.8,0.82,0.9,1), 2)]),
+  node("Coin", rect((0.5,0.5),pos=(24,0),size=(30,30)), [img(gold,"coin")]),
+  node("Coins", rect((0.5,0),(1,1),pos=(44,0),size=(-44,0)), [text("0", 28, gold, 0, True), {"type":"UpdateTotalCoins"}])])
+CONTROLS = ("MOVE  W A S D / arrows / left stick      WALK  hold Left Shift\n"
+  "PUNCH  J / X button      KICK  K / Y button      JUMP  Space / A button\n"
+  "WEB  T / right shoulder      SWING  G / left shoulder      PULL  F / B button\n"
+  "COVER  Q (move away to leave)      CROUCH  C      DROP  X key\n"
+  "FIRE  left mouse / right trigger      AIM  right mouse / left trigger      RELOAD  R\n"
+  "WEAPON  E / Z / wheel / d-pad      CAMERA  hold middle mouse      PAUSE  Esc / P / Start")
 ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
   dialogue_box,
   # Bars float over heads at fighting distances (10-15 m); arrows point to aware gunmen off screen.
@@ -83,31 +115,40 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
           [node("Icon", rect(size=(34,34)), [img([1,1,1,1],"pause")])]),
      weapon_switch(),
      wanted,
+     hud_health, hud_objective, hud_marker, hud_cover_hint,
   ], active=False),
   node("Mission", full(), [], [backdrop(), card("MISSION", red, [
      node("Statement", rect((0,0.5),(1,0.5),pos=(0,20),size=(-80,180)), [text("", 30)]),
      button("Start", "START", gm("StartGamePlay"), (0,-140), colour=primary)])], active=False),
   node("Pause", full(), [], [backdrop(), card("PAUSED", blue, [
-     shortcut(button("Resume", "RESUME", gm("OnResume"), (0,40), colour=primary), "Pause"),
-     button("Restart", "RESTART", gm("OnRestart"), (0,-40)),
-     button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-120))])], active=False),
+     shortcut(button("Resume", "RESUME", gm("OnResume"), (0,100), colour=primary), "Pause"),
+     button("Restart", "RESTART", gm("OnRestart"), (-150,25)),
+     button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (150,25)),
+     node("Controls", rect((0,0),(1,0),pos=(0,120),size=(-50,190)), [text(CONTROLS, 19, (0.82,0.85,0.92,1))])],
+     size=(900,560))], active=False),
   node("Success", full(), [ads_caller], [backdrop(), card("MISSION COMPLETE", gold, [
      node("Reward", rect(pos=(0,70),size=(500,40)), [text("REWARD", 24, (0.8,0.82,0.9,1))]),
-     node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"circle")]),
+     node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"coin")]),
+     coin_total((0,-20)),
      node("Coins", rect(pos=(55,20),size=(150,56)), [text("0", 44, gold, 0, True)]),
-     button("Next", "NEXT", gm("OnNext"), (0,-60), colour=primary),
+     button("Next", "NEXT", gm("OnNext"), (0,-78), colour=primary),
      button("Restart", "RESTART", gm("OnRestart"), (-140,-140), size=(250,60)),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (140,-140), size=(250,60))], size=(640,460))], active=False),
   node("Fail", full(), [ads_caller], [backdrop(), card("MISSION FAILED", red, [
-     node("Hint", rect(pos=(0,40),size=(520,60)), [text("The city still needs you.", 28, (0.8,0.82,0.9,1))]),
+     node("Hint", rect(pos=(0,60),size=(520,60)), [text("The city still needs you.", 28, (0.8,0.82,0.9,1))]),
+     coin_total((0,15)),
      button("Restart", "RESTART", gm("OnRestart"), (0,-50), colour=primary),
      button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (0,-130))])], active=False),
 ])
+# Each action button shows its icon with its name small beneath it.
+ICONS = {"Punch":"fist", "kick":"boot", "Jump":"jump", "Swing":"swing", "WebThrow":"web", "Grab":"pull",
+         "Drop":"drop", "Fire1":"fire", "Aim":"aim", "Reload":"reload", "WebBall":"web"}
 def touch(name, label, inp, pos, size=110, colour=(0.09,0.1,0.14,0.55), active=True):
     return node(name, rect((1,0),pos=pos,size=(size,size)),
         [img(list(colour),"circle"), {"type":"TouchButton","InputButton":inp}],
-        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 22, bold=True)])], active)
-controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}], [
+        [node("Icon", rect(pos=(0,size*0.1),size=(size*0.46,size*0.46)), [img([1,1,1,0.95],ICONS[inp])]),
+         node("Label", rect((0,0),(1,0.34),pos=(0,size*0.04),size=(0,0)), [text(label, 15+size*0.03, bold=True)])], active)
+controls = node("Controls", full(), [{"type":"Canvas","SortOrder":5}, {"type":"TouchControlsSetting"}], [
   node("Joystick", rect((0,0),pos=(190,190),size=(240,240)),
        [img([0.09,0.1,0.14,0.45],"circle"), {"type":"Joystick","Radius":80}],
        [node("Knob", rect(size=(100,100)), [img([1,1,1,0.55],"circle")])]),

@@ -1,0 +1,21 @@
+#pragma once
+// The player's choice to hide the on-screen stick and buttons (keyboard and gamepad players): the
+// saved setting "ShowTouchControls" (1 shown, the default; 0 hidden), which the settings panel
+// writes, read every frame onto this object's canvas. The level's own rules for the controls
+// (enabled in play, disabled on panels and in cut-scenes) are left as they are.
+
+#include "engine/core/object.h"
+
+namespace game {
+
+class TouchControlsSetting : public engine::Component {
+    TETHER_COMPONENT(TouchControlsSetting)
+public:
+    /// The saved setting's key.
+    static constexpr const char* kKey = "ShowTouchControls";
+    void LateUpdate() override;
+    /// Whether the saved setting shows the on-screen controls.
+    static bool Shown(engine::World& world);
+};
+
+}  // namespace game
