@@ -87,6 +87,8 @@ Session::Session(const SessionSettings& settings)
                            : static_cast<unsigned long long>(
                                  std::chrono::steady_clock::now().time_since_epoch().count());
     m_World->Random().SetSeed(m_Seed);
+    // Headless runs are not paced by a clock, so a load's worker is given the frame it started in.
+    m_World->SetWaitForLoads(settings.headless);
 
     // Each system states its place in the frame (WorldSystem::Order), so the order here is free.
     m_Storage = &m_World->AddSystem<engine::StorageSystem>(settings.dataDir);
@@ -94,13 +96,29 @@ Session::Session(const SessionSettings& settings)
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
     m_Report = &m_World->AddSystem<engine::ReportSystem>();
     auto& ui = m_World->AddSystem<engine::UISystem>();
-    auto& physics = m_World->AddSystem<engine::PhysicsSystem>(
-        engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string()));
+    const engine::LayerTable layers = engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string());
+    m_World->AddSystem<engine::PhysicsSystem>(layers);
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
-    navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
-        FillNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
+    // The world's own physics: the running scene's, or a scratch scene's on a load's worker.
+    navigation.GeometrySource = [&navigation](engine::World& w, engine::NavBuildInput& input) {
+        if (auto* physics = w.GetSystem<engine::PhysicsSystem>())
+            FillNavigationGeometry(w, *physics, navigation.Settings().WalkableLayers, input);
     };
+    // Asynchronous loads read and check the scene, then build its navigation mesh, on a worker.
+    m_Content.ScratchSystems = [layers](engine::World& w) { w.AddSystem<engine::PhysicsSystem>(layers); };
+    m_World->AddScenePreparer([this](const engine::SceneInfo& scene, engine::PreparedScene& prepared,
+                                     const std::function<void(float)>& progress) {
+        m_Content.Prepare(scene, prepared, progress);
+    });
+    m_World->AddScenePreparer([&navigation](const engine::SceneInfo&, engine::PreparedScene& prepared,
+                                            const std::function<void(float)>&) {
+        auto* content = prepared.Part<engine::PreparedContent>();
+        if (!content || !content->Scratch) return;
+        engine::World& scratch = *content->Scratch;
+        if (auto* physics = scratch.GetSystem<engine::PhysicsSystem>()) physics->OnSceneLoaded(scratch);
+        prepared.Put(navigation.Prepare(scratch));
+    });
     m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
     // Headless it only computes visibility; the window loop attaches a renderer to it.
     m_World->AddSystem<engine::RenderSystem>();

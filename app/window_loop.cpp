@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/render/debug_inspector.h"
-#include "engine/ui/ui_components.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/render_error.h"
 #include "engine/render/render_system.h"
@@ -145,8 +144,6 @@ int RunWindowed(const Options& o, const char* argv0) {
         last = now;
         session.Tick(dt);
         window->Swap();
-        // Escape pauses through the level's pause button; where no shortcut took it, it quits.
-        if (session.Input().GetButtonDown("Pause") && !engine::ButtonShortcut::Consumed(session.World(), "Pause")) break;
     }
     WriteReport(session, o);
     std::cout << session.Summary() << std::endl;

@@ -8,6 +8,7 @@
 #include "game/combat/health_setup.h"
 #include "game/combat/melee_setup.h"
 #include "game/level/check_point.h"
+#include "game/menus/menus_setup.h"
 #include "game/npc/fighter_setup.h"
 #include "game/npc/pedestrian_setup.h"
 #include "kit/character/character_registry.h"
@@ -41,6 +42,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<GameManager>();
     r.Register<ObjectivesHandler>();
     r.Register<LevelIntro>();
+    InstallMenus(world);
 
     kit::Hooks& hooks = kit::Hooks::Of(world);
     hooks.HeroDied = [](engine::Object& hero) {

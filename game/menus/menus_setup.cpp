@@ -1,0 +1,30 @@
+#include "game/menus/menus_setup.h"
+
+#include "engine/core/reflection.h"
+#include "engine/core/report.h"
+#include "engine/core/world.h"
+#include "game/menus/adverts_stand_in.h"
+#include "game/menus/level_selection.h"
+#include "game/menus/loader.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/splash.h"
+
+namespace game {
+
+void InstallMenus(engine::World& world) {
+    auto& r = engine::ComponentRegistry::Instance();
+    r.Register<Loader>();
+    r.Register<MainMenu>();
+    r.Register<LevelSelection>();
+    r.Register<Splash>();
+    r.Register<AdvertsStandIn>();
+    if (auto* report = world.GetSystem<engine::ReportSystem>())
+        report->Add("loading", [](engine::World& w) {
+            Loader* loader = w.Instance<Loader>().Get();
+            if (!loader) loader = w.FindObjectOfType<Loader>();
+            if (!loader) return engine::Json();
+            return engine::Json{{"fill", loader->FillAmount()}};
+        });
+}
+
+}  // namespace game
