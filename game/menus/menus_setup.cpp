@@ -25,6 +25,19 @@ void InstallMenus(engine::World& world) {
             if (!loader) return engine::Json();
             return engine::Json{{"fill", loader->FillAmount()}};
         });
+    if (auto* report = world.GetSystem<engine::ReportSystem>())
+        report->Add("levelSelection", [](engine::World& w) {
+            LevelSelection* selection = w.FindObjectOfType<LevelSelection>();
+            if (!selection) return engine::Json();
+            engine::Json levels = engine::Json::array();
+            for (const Level& level : selection->Levels) {
+                engine::Button* b = level.LevelButton.Get();
+                engine::Object* label = level.LevelText.Get();
+                auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
+                levels.push_back({{"label", text ? text->Value : ""}, {"open", b && b->Interactable}});
+            }
+            return levels;
+        });
 }
 
 }  // namespace game

@@ -1,0 +1,126 @@
+// The game from its first scene, run as a player would from a fresh data folder: the loading bar,
+// the main menu, the level selection with only 00 open, the first mission played to the success
+// panel, back to the main menu, and 01 open. Each step is read from the report of the executable
+// stopped at that moment of the same scripted run.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "app/session.h"
+#include "engine/core/test_support/temp_dir.h"
+#include "engine/core/transform.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+json At(double t, json e) {
+    e["at"] = t;
+    return e;
+}
+
+bool Has(const json& list, const std::string& item) {
+    for (const auto& e : list)
+        if (e == item) return true;
+    return false;
+}
+
+class FrontEnd : public ::testing::Test {
+protected:
+    /// Where the market square's checkpoint stands once the city level has started.
+    engine::Vector3 Square() {
+        tether::SessionSettings s;
+        s.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
+        s.dataDir = dir / "probe";
+        s.seed = 5;
+        s.scene = "2";
+        tether::Session probe(s);
+        while (probe.Elapsed() < 0.2) probe.Tick(1.0f / 60.0f);
+        engine::Object* o = probe.World().FindIncludingInactive("Checkpoints/Market Square");
+        EXPECT_NE(o, nullptr);
+        if (!o) return {};
+        o->SetActive(true);
+        probe.Tick(1.0f / 60.0f);
+        return o->GetTransform().Position();
+    }
+    /// The report of the run stopped after `seconds` (the whole timeline when 0), each from fresh data.
+    json RunTo(const std::string& timeline, double seconds) {
+        static int run = 0;
+        const fs::path data = dir / ("data" + std::to_string(++run));
+        const fs::path report = dir / ("report" + std::to_string(run) + ".json");
+        std::string cmd = std::string(TETHER_BINARY) + " --headless --seed 5 --input " + timeline + " --data-dir " +
+                          data.string() + " --report " + report.string();
+        if (seconds > 0) cmd += " --seconds " + std::to_string(seconds);
+        FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+        std::string out;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        std::ifstream in(report);
+        if (!in) return json::object();
+        return json::parse(in);
+    }
+    engine::test::TempDir temp;
+    const fs::path& dir = temp.Path();
+};
+
+}  // namespace
+
+TEST_F(FrontEnd, LoadingMenuLevelSelectionFirstMissionAndBackWithTheNextLevelOpen) {
+    const engine::Vector3 square = Square();
+    const fs::path timeline = dir / "front_end.json";
+    std::ofstream(timeline) << json{
+        {"events",
+         {At(2.0, {{"type", "click"}, {"path", "Canvas/Main/Play"}}),
+          At(2.5, {{"type", "click"}, {"path", "Levels/Level Selection/Card/Level 00"}}),
+          At(3.0, {{"type", "click"}, {"path", "Levels/Level Selection/Card/Play"}}),
+          At(5.5, {{"type", "click"}, {"path", "UI/Mission/Card/Start"}}),
+          At(6.0, {{"type", "place"}, {"path", "Hero"}, {"position", {square.x, square.y + 0.05f, square.z}}}),
+          At(7.0, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 1"}, {"message", "KillIt"}}),
+          At(7.2, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 2"}, {"message", "KillIt"}}),
+          At(7.4, {{"type", "message"}, {"path", "Enemies/Market Gang/Market 3"}, {"message", "KillIt"}}),
+          At(11.5, {{"type", "click"}, {"path", "UI/Success/Card/Main Menu"}}),
+          At(12.5, {{"type", "click"}, {"path", "Canvas/Main/Play"}}), At(13.0, {{"type", "quit"}})}}}
+                                .dump(1);
+
+    json r = RunTo(timeline.string(), 0.5);
+    EXPECT_EQ(r["scene"]["index"], 0);
+    EXPECT_TRUE(Has(r["panels"], "Canvas/Loading")) << r["panels"];
+    EXPECT_NEAR(r["loading"]["fill"].get<double>(), 0.24, 0.02) << "half way to half after half a second";
+
+    r = RunTo(timeline.string(), 1.9);
+    EXPECT_EQ(r["scene"]["name"], "Main Menu");
+    EXPECT_TRUE(Has(r["panels"], "Canvas/Main")) << r["panels"];
+    EXPECT_TRUE(r["loading"].is_null());
+
+    r = RunTo(timeline.string(), 2.8);
+    EXPECT_TRUE(Has(r["panels"], "Levels/Level Selection")) << r["panels"];
+    EXPECT_FALSE(Has(r["panels"], "Canvas/Main"));
+    ASSERT_EQ(r["levelSelection"].size(), 5u) << r;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(r["levelSelection"][i]["label"], "0" + std::to_string(i));
+        EXPECT_EQ(r["levelSelection"][i]["open"], i == 0) << "level " << i;
+    }
+    EXPECT_EQ(r["prefs"]["CurrentLevel"], 0);
+
+    r = RunTo(timeline.string(), 11.0);
+    EXPECT_EQ(r["scene"]["name"], "City");
+    EXPECT_TRUE(Has(r["panels"], "UI/Success")) << r["panels"];
+    EXPECT_EQ(r["prefs"]["TotalCoins"], 350);
+
+    r = RunTo(timeline.string(), 0);
+    EXPECT_EQ(r["scene"]["name"], "Main Menu");
+    EXPECT_EQ(r["timeScale"], 1.0);
+    ASSERT_EQ(r["levelSelection"].size(), 5u) << r;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r["levelSelection"][i]["open"], i <= 1) << "level " << i;
+    EXPECT_EQ(r["prefs"]["Unlocked"], 1);
+    EXPECT_EQ(r["componentFaults"], 0);
+}
