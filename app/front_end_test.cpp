@@ -124,3 +124,38 @@ TEST_F(FrontEnd, LoadingMenuLevelSelectionFirstMissionAndBackWithTheNextLevelOpe
     EXPECT_EQ(r["prefs"]["Unlocked"], 1);
     EXPECT_EQ(r["componentFaults"], 0);
 }
+
+TEST_F(FrontEnd, EscapeClosesTheOpenPanelGoesBackAndOnTheMainMenuOnlyAsksToQuit) {
+    const fs::path timeline = dir / "escape.json";
+    auto escape = [](double t) { return At(t, {{"type", "press"}, {"button", "Pause"}}); };
+    std::ofstream(timeline) << json{{"events",
+                                     {escape(2.0), escape(2.5), At(3.0, {{"type", "click"}, {"path", "Canvas/Main/Play"}}),
+                                      escape(3.5), At(4.0, {{"type", "click"}, {"path", "Canvas/Main/Shop"}}), escape(4.5),
+                                      At(5.0, {{"type", "click"}, {"path", "Canvas/Main/Settings"}}), escape(5.5),
+                                      escape(6.0)}}}
+                                   .dump(1);
+    tether::SessionSettings settings;
+    settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
+    settings.dataDir = dir / "data";
+    settings.seed = 5;
+    settings.inputFile = timeline.string();
+    tether::Session s(settings);
+    auto shown = [&s](const std::string& path) {
+        engine::Object* o = s.World().FindIncludingInactive(path);
+        return o && o->ActiveInHierarchy();
+    };
+    struct Check {
+        double at;
+        const char* shownPanel;
+    };
+    const Check checks[] = {{1.9, "Canvas/Main"},  {2.2, "Canvas/Exit"},     {2.7, "Canvas/Main"},
+                            {3.2, "Levels/Level Selection"}, {3.7, "Canvas/Main"}, {4.2, "Canvas/Shop"},
+                            {4.7, "Canvas/Main"}, {5.2, "Canvas/Settings"}, {5.7, "Canvas/Main"},
+                            {6.2, "Canvas/Exit"}};
+    const char* panels[] = {"Canvas/Main", "Canvas/Exit", "Levels/Level Selection", "Canvas/Shop", "Canvas/Settings"};
+    for (const Check& c : checks) {
+        while (s.Elapsed() < c.at) s.Tick(1.0f / 60.0f);
+        for (const char* p : panels) EXPECT_EQ(shown(p), std::string(p) == c.shownPanel) << p << " at " << c.at;
+        EXPECT_FALSE(s.QuitRequested()) << "at " << c.at;
+    }
+}
