@@ -4,9 +4,11 @@
 #include "engine/core/report.h"
 #include "engine/core/world.h"
 #include "game/menus/adverts_stand_in.h"
+#include "game/menus/game_settings_system.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/loader.h"
 #include "game/menus/main_menu.h"
+#include "game/menus/settings_panel.h"
 #include "game/menus/splash.h"
 
 namespace game {
@@ -18,6 +20,8 @@ void InstallMenus(engine::World& world) {
     r.Register<LevelSelection>();
     r.Register<Splash>();
     r.Register<AdvertsStandIn>();
+    r.Register<SettingsPanel>();
+    world.GetOrAddSystem<GameSettingsSystem>();
     if (auto* report = world.GetSystem<engine::ReportSystem>())
         report->Add("loading", [](engine::World& w) {
             Loader* loader = w.Instance<Loader>().Get();

@@ -116,9 +116,28 @@ exit_panel = node("Exit", full(), [], [backdrop(), card("QUIT GAME?", red, [
 shop_panel = node("Shop", full(), [], [backdrop(0.55), card("GUN SHOP", gold, [
   shortcut(button("Back", "BACK", [show("Canvas/Shop",False), show("Canvas/Main")], (0,-150), size=(240,62)), "Pause")],
   size=(760,460))], active=False)
-settings_panel = node("Settings", full(), [], [backdrop(0.55), card("SETTINGS", blue, [
-  shortcut(button("Back", "BACK", [show("Canvas/Settings",False), show("Canvas/Main")], (0,-150), size=(240,62)), "Pause")],
-  size=(760,460))], active=False)
+def settings_rows(path, text_, button_, node_, rect_):
+    """The settings card's rows; shared in shape with the city level's pause settings."""
+    def call(m): return [{"target":path,"component":"SettingsPanel","method":m}]
+    def row(name, label, y, controls):
+        return node_(name, rect_(pos=(0,y),size=(640,60)), [], [
+            node_("Name", rect_((0,0.5),pos=(150,0),size=(260,50)), [text_(label, 26, (0.8,0.82,0.9,1), 0, True)])]+controls)
+    def stepper(down, up):
+        return [button_("Down", "-", call(down), (100,0), size=(60,52), font=32),
+                node_("Value", rect_(pos=(190,0),size=(110,50)), [text_("", 28, bold=True)]),
+                button_("Up", "+", call(up), (280,0), size=(60,52), font=32)]
+    return [row("Master", "MASTER VOLUME", 95, stepper("MasterDown","MasterUp")),
+            row("Effects", "EFFECTS VOLUME", 25, stepper("EffectsDown","EffectsUp")),
+            row("Quality", "GRAPHICS", -45, [button_("Value", "", call("NextQuality"), (190,0), size=(240,52), font=24)]),
+            row("Controls", "ON-SCREEN CONTROLS", -115, [button_("Value", "", call("ToggleControls"), (190,0), size=(240,52), font=24)])]
+def settings_component(path):
+    card=path+"/Card/"
+    return {"type":"SettingsPanel","MasterText":card+"Master/Value","EffectsText":card+"Effects/Value",
+            "QualityText":card+"Quality/Value/Label","ControlsText":card+"Controls/Value/Label"}
+settings_panel = node("Settings", full(), [settings_component("Canvas/Settings")], [backdrop(0.55), card("SETTINGS", blue,
+  settings_rows("Canvas/Settings", text, button, node, rect) + [
+  shortcut(button("Back", "BACK", [show("Canvas/Settings",False), show("Canvas/Main")], (0,-195), size=(240,58)), "Pause")],
+  size=(760,500))], active=False)
 loading_panel = node("Loading", full(), [], [backdrop(0.85),
   node("Caption", rect(pos=(0,0),size=(600,60)), [text("LOADING...", 44, red, bold=True)]),
   node("Hint", rect(pos=(0,-60),size=(800,40)), [text("Suit up. The streets are restless tonight.", 24, grey)])], active=False)
@@ -161,5 +180,6 @@ def dump(o, ind=0):
     if isinstance(o, list):
         return "[\n"+",\n".join(pad+dump(v, ind+1) for v in o)+"\n"+" "*ind+"]"
     return s
-open("content/scenes/loading.json","w").write(dump(loading)+"\n")
-open("content/scenes/main_menu.json","w").write(dump(main_menu)+"\n")
+if __name__ == "__main__":
+    open("content/scenes/loading.json","w").write(dump(loading)+"\n")
+    open("content/scenes/main_menu.json","w").write(dump(main_menu)+"\n")
