@@ -34,6 +34,11 @@ fs::path FindContentDir(const std::optional<std::string>& option, const char* ar
         if (fs::exists(dir / "content" / "build.json")) return dir / "content";
         if (dir == dir.root_path()) break;
     }
+    // Installed: PREFIX/bin/tether with PREFIX/share/tether/content.
+    if (!exe.empty()) {
+        fs::path installed = exe.parent_path().parent_path() / "share" / "tether" / "content";
+        if (fs::exists(installed / "build.json")) return installed;
+    }
 #ifdef TETHER_SOURCE_DIR
     return fs::path(TETHER_SOURCE_DIR) / "content";
 #else
@@ -198,6 +203,7 @@ Session::Session(const SessionSettings& settings)
         if (sceneIndex < 0 || sceneIndex >= static_cast<int>(m_World->BuildList().size()))
             throw engine::ContentError("build.json", "", "", "scenes", "no scene '" + s + "' in the build list");
     }
+    engine::Log().info("content from {}", settings.contentDir.string());
     engine::Log().info("seed {}", m_Seed);
     m_World->LoadSceneImmediately(sceneIndex);
 }
