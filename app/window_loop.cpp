@@ -117,7 +117,9 @@ int RunWindowed(const Options& o, const char* argv0) {
         return 2;
     }
     engine::Renderer renderer(*window);
-    engine::ImGuiLayer ui(*window);
+    engine::ImGuiOptions uiOptions;
+    uiOptions.InterfaceFontFile = engine::FindInterfaceFont();
+    engine::ImGuiLayer ui(*window, uiOptions);
     engine::RenderSystem& render = RenderSystemOf(session);
     Attachment attached(render, renderer, &ui);
     engine::DebugInspector inspector;
@@ -164,6 +166,7 @@ int RunScreenshot(const Options& o, const char* argv0) {
     engine::Renderer renderer(*window);
     engine::ImGuiOptions uiOptions;
     uiOptions.FixedDeltaTime = dt;
+    uiOptions.InterfaceFontFile = engine::FindInterfaceFont();
     engine::ImGuiLayer ui(*window, uiOptions);
     engine::PixelImage image;
     {

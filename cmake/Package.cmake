@@ -10,6 +10,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tether developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window needs a GL driver, which SDL loads at run time.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1, libegl1, libgl1-mesa-dri")
+# The window needs a GL driver, which SDL loads at run time, and draws its texts in DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1, libegl1, libgl1-mesa-dri, fonts-dejavu-core")
 include(CPack)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cfloat>
+#include <cstdio>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
@@ -28,6 +29,15 @@ ImGuiLayer::ImGuiLayer(RenderWindow& window, const ImGuiOptions& options)
         ImGui::DestroyContext();
         throw RenderError("ImGuiLayer: cannot load font '" + options.FontFile + "'");
     }
+    if (!options.InterfaceFontFile.empty()) {
+        // Loaded only when the default font is in the atlas first, so the inspector keeps that one.
+        if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
+        std::FILE* probe = std::fopen(options.InterfaceFontFile.c_str(), "rb");
+        if (probe) {
+            std::fclose(probe);
+            io.Fonts->AddFontFromFileTTF(options.InterfaceFontFile.c_str(), options.InterfaceFontSize);
+        }
+    }
     ImGui::StyleColorsDark();
     // A wrong version string still initialises but draws nothing, so it must follow the context.
     if (!ImGui_ImplSDL2_InitForOpenGL(window.NativeWindow(), window.NativeContext()) ||
@@ -35,6 +45,17 @@ ImGuiLayer::ImGuiLayer(RenderWindow& window, const ImGuiOptions& options)
         ImGui::DestroyContext();
         throw RenderError("ImGuiLayer: ImGui backends do not start");
     }
+}
+
+std::string FindInterfaceFont() {
+    // Debian's places for the faces of fonts-dejavu-core and fonts-roboto.
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                             "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf"})
+        if (std::FILE* f = std::fopen(path, "rb")) {
+            std::fclose(f);
+            return path;
+        }
+    return {};
 }
 
 ImGuiLayer::~ImGuiLayer() {

@@ -16,7 +16,14 @@ struct ImGuiOptions {
     float FixedDeltaTime = 0.0f;  ///< Frame time ImGui sees [s]; 0 = the real one. Fix it for repeatable screenshots
     std::string FontFile;         ///< TrueType font; empty = ImGui's built-in font
     float FontSize = 18.0f;       ///< [pixels], for FontFile
+    /// The game interface's TrueType face, added after the font above (which the inspector keeps);
+    /// empty or unreadable = the interface draws with that font too.
+    std::string InterfaceFontFile;
+    float InterfaceFontSize = 64.0f;  ///< [pixels] it is rasterised at; texts scale it down
 };
+
+/// A bold TrueType face of the system's fonts for the game interface; "" when none is installed.
+std::string FindInterfaceFont();
 
 /// Only one may exist at a time (ImGui's backends are global).
 class ImGuiLayer {

@@ -123,7 +123,9 @@ void DrawImage(ImDrawList* dl, const Image& img, const ScreenRect& r, const Colo
 
 void DrawText(ImDrawList* dl, const Text& t, const ScreenRect& r, float scale) {
     if (t.Value.empty()) return;
-    ImFont* font = ImGui::GetFont();
+    // The interface's own face follows ImGui's font in the atlas when the render layer loaded one.
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ImFont* font = atlas->Fonts.Size > 1 ? atlas->Fonts[1] : ImGui::GetFont();
     float size = t.FontSize * scale;
     // Wrap inside the rectangle, aligned as asked, centred vertically.
     ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, r.w, t.Value.c_str());

@@ -38,14 +38,18 @@ primary=(0.78,0.16,0.2,0.97)
 def skyline(seed, far, near):
     """Night sky, two rows of towers with lit windows, a street glow: drawn from rectangles."""
     rnd=random.Random(seed); kids=[]
-    bands=[(0.02,0.03,0.08),(0.04,0.05,0.13),(0.07,0.07,0.19),(0.12,0.09,0.24),(0.2,0.11,0.27),(0.32,0.14,0.26)]
-    for i,c in enumerate(bands):  # a dusk gradient, darkest at the top
-        lo=1-(i+1)/len(bands); hi=1-i/len(bands)
-        kids.append(node("Sky %d"%i, rect((0,lo*0.75+0.25 if i<len(bands)-1 else 0.2),(1,hi*0.75+0.25),size=(0,0)), [img(list(c)+[1],"rect")]))
+    top=(0.02,0.03,0.09); mid=(0.1,0.08,0.22); low=(0.38,0.16,0.27); n=16
+    kids.append(node("Night", full(), [img([0.02,0.02,0.05,1],"rect")]))
+    for i in range(n):  # a dusk gradient in thin bands, darkest at the top
+        t=i/(n-1)
+        a,b,u=(top,mid,t*2) if t<0.5 else (mid,low,(t-0.5)*2)
+        c=[round(a[k]+(b[k]-a[k])*u,3) for k in range(3)]
+        hi=1-i/n; lo=1-(i+1)/n
+        kids.append(node("Sky %d"%i, rect((0,0.15+lo*0.85),(1,0.15+hi*0.85),size=(0,1)), [img(c+[1],"rect")]))
     kids.append(node("Moon", rect((0.82,0.8),pos=(0,0),size=(90,90)), [img([0.96,0.93,0.82,0.9],"circle")]))
     for i in range(24):
         kids.append(node("Star %d"%i, rect((rnd.random(),0.55+rnd.random()*0.45),size=(3,3)), [img([1,1,1,0.35+rnd.random()*0.5],"rect")]))
-    for row,(colour,hmin,hmax,wmin,wmax,lit) in enumerate([(far,120,330,70,130,0.0),(near,70,250,90,170,0.07)]):
+    for row,(colour,hmin,hmax,wmin,wmax,lit) in enumerate([(far,120,330,70,130,0.03),(near,70,250,90,170,0.09)]):
         x=-20
         while x<1300:
             w=rnd.randint(wmin,wmax); h=rnd.randint(hmin,hmax)
@@ -55,7 +59,7 @@ def skyline(seed, far, near):
                     if rnd.random()<lit:
                         wins.append(node("Window", rect((0,0),pos=(wx+4,wy+5),size=(8,10)), [img([1.0,0.82,0.45,0.55+rnd.random()*0.35],"rect")]))
             kids.append(node("Tower %d %d"%(row,x), rect((0,0),pos=(x+w/2,h/2+(60 if row==0 else 0)),size=(w,h)), [img(colour,"rect")], wins))
-            x+=w+rnd.randint(-8,10)
+            x+=w+rnd.randint(-10,2)
     kids.append(node("Street", rect((0,0),(1,0),pos=(0,30),size=(0,60)), [img([0.02,0.02,0.04,1],"rect")]))
     kids.append(node("Street Glow", rect((0,0),(1,0),pos=(0,62),size=(0,4)), [img([1.0,0.55,0.2,0.55],"rect")]))
     kids.append(node("Vignette", full(), [img([0,0,0,0.18],"rect")]))
