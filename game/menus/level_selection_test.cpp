@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/reflection.h"
+#include "game/menus/highlight_outline.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/menu_test_scene.h"
 
@@ -98,4 +99,22 @@ TEST(LevelSelection, AButtonWithoutItsLabelAndLockIsAContentError) {
     EXPECT_NO_THROW(p.selection->OnValidate());
     p.world.DestroyImmediate(p.buttons[1]->GetTransform().Children()[1]->GetObject());
     EXPECT_THROW(p.selection->OnValidate(), FieldError);
+}
+
+TEST(LevelSelection, TheHighlightedButtonShowsItsOutline) {
+    Panel p(3);
+    p.Progress().Set("Unlocked", 2);
+    std::vector<Object*> outlines;
+    for (Object* b : p.buttons) {
+        outlines.push_back(p.Make("Outline", b, false));
+        b->AddComponent<HighlightOutline>()->Outline = outlines.back();
+    }
+    p.panel->SetActive(true);
+    p.Step(1);
+    EXPECT_TRUE(outlines[0]->ActiveSelf());
+    EXPECT_FALSE(outlines[1]->ActiveSelf());
+    p.buttons[2]->GetComponent<Button>()->Click();
+    p.Step(1);
+    EXPECT_FALSE(outlines[0]->ActiveSelf());
+    EXPECT_TRUE(outlines[2]->ActiveSelf());
 }

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "game/menus/adverts_stand_in.h"
 #include "game/menus/game_settings_system.h"
+#include "game/menus/highlight_outline.h"
 #include "game/menus/level_selection.h"
 #include "game/menus/loader.h"
 #include "game/menus/main_menu.h"
@@ -21,6 +22,7 @@ void InstallMenus(engine::World& world) {
     r.Register<Splash>();
     r.Register<AdvertsStandIn>();
     r.Register<SettingsPanel>();
+    r.Register<HighlightOutline>();
     world.GetOrAddSystem<GameSettingsSystem>();
     if (auto* report = world.GetSystem<engine::ReportSystem>())
         report->Add("loading", [](engine::World& w) {

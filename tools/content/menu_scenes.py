@@ -149,13 +149,16 @@ loading_panel = node("Loading", full(), [], [backdrop(0.85),
 LEVELS = 5  # one per mission of the city level
 def level_button(i):
     x = (i - (LEVELS-1)/2) * 128
+    path = "Levels/Level Selection/Card/Level %02d" % i
     return node("Level %02d" % i, rect(pos=(x,40),size=(108,108)),
-        [img([0.12,0.14,0.2,0.97]),
-         {"type":"Button","Normal":[0.12,0.14,0.2,0.97],"Highlighted":[0.24,0.27,0.36,1],"Pressed":[0.95,0.75,0.2,1],
-          "Disabled":[0.08,0.08,0.11,0.9]},
-         {"type":"Animator","Controller":"level_button"}],
+        [img([0.16,0.18,0.26,0.97]),
+         {"type":"Button","Normal":[0.16,0.18,0.26,0.97],"Highlighted":[0.26,0.29,0.4,1],"Pressed":[0.95,0.75,0.2,1],
+          "Disabled":[0.09,0.09,0.13,0.9]},
+         {"type":"Animator","Controller":"level_button"},
+         {"type":"HighlightOutline","Outline":path+"/Outline"}],
         [node("Label", rect((0,0),(1,1),size=(0,0)), [text("", 44, bold=True)]),
-         node("Lock", rect(size=(44,52)), [img([0.55,0.57,0.65,1],"lock")], active=False)])
+         node("Lock", rect(size=(44,52)), [img([0.55,0.57,0.65,1],"lock")], active=False),
+         node("Outline", rect((0,0),(1,1),size=(10,10)), [img(gold,"rounded",outline=4)], active=False)])
 levels_panel = node("Level Selection", full(),
   [{"type":"LevelSelection","LevelObjs":["Levels/Level Selection/Card/Level %02d" % i for i in range(LEVELS)]}],
   [backdrop(0.45), card("SELECT LEVEL", blue,
