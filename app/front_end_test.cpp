@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -157,5 +158,20 @@ TEST_F(FrontEnd, EscapeClosesTheOpenPanelGoesBackAndOnTheMainMenuOnlyAsksToQuit)
         while (s.Elapsed() < c.at) s.Tick(1.0f / 60.0f);
         for (const char* p : panels) EXPECT_EQ(shown(p), std::string(p) == c.shownPanel) << p << " at " << c.at;
         EXPECT_FALSE(s.QuitRequested()) << "at " << c.at;
+    }
+}
+
+TEST_F(FrontEnd, ASessionEndingDuringALoadWaitsForTheWorkerThatReadsItsContent) {
+    tether::SessionSettings settings;
+    settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
+    settings.dataDir = dir / "data";
+    settings.scene = "1";
+    for (int i = 0; i < 3; ++i) {
+        auto s = std::make_unique<tether::Session>(settings);
+        s->World().SetWaitForLoads(false);  // as in the window
+        auto load = s->World().LoadSceneAsync(2);
+        s->Tick(1.0f / 60.0f);
+        s.reset();  // the city is still being read and checked on the worker
+        EXPECT_FALSE(load->isDone);
     }
 }

@@ -208,7 +208,8 @@ Session::Session(const SessionSettings& settings)
     m_World->LoadSceneImmediately(sceneIndex);
 }
 
-Session::~Session() = default;
+// The world goes first: it joins a running load's worker, which reads this session's content loader.
+Session::~Session() { m_World.reset(); }
 
 void Session::InstallTimeline(const std::string& file) {
     auto& player = m_Input->PlayTimeline(engine::InputTimeline::Load(file));
