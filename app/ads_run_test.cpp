@@ -71,12 +71,15 @@ TEST_F(AdsRun, AdvertsOffFromTheServiceReachTheMainMenuAfterAboutOnePointOneSeco
     EXPECT_EQ(after["componentFaults"], 0);
     EXPECT_EQ(server.Requests(), 2);
 
-    // With the service gone the cached values are not applied: the asset (adverts on) rules.
+    // The service turns adverts on, which is cached; with the service gone the cached values are not
+    // applied: the asset (adverts off) rules.
+    server.Answer(200, kAdvertsOn);
+    EXPECT_EQ(Tether("--seconds 1.05" + url)["ads"]["loadIn"]["seconds"], 3.0);
     server.Stop();
     nlohmann::json cached = Tether("--seconds 1.25" + url);
     EXPECT_EQ(cached["ads"]["remote"]["origin"], 1);
-    EXPECT_EQ(cached["ads"]["loadIn"]["seconds"], 3.0);
-    EXPECT_EQ(cached["scene"]["index"], 0);
+    EXPECT_EQ(cached["ads"]["loadIn"]["seconds"], 0.1f);
+    EXPECT_EQ(cached["scene"]["index"], 1);
     EXPECT_TRUE(cached["prefs"].empty()) << "the remote values are kept apart from saved progress";
 }
 
@@ -116,7 +119,7 @@ TEST_F(AdsRun, AServiceThatNeverAnswersStillLetsTheGameGoOn) {
     nlohmann::json r = Tether("--seconds 6 --content " + content.string() +
                               " --remote-config " + server.Url());
     EXPECT_EQ(r["ads"]["remote"]["origin"], 0);
-    EXPECT_EQ(r["ads"]["loadIn"]["seconds"], 3.0) << "the asset's values";
+    EXPECT_EQ(r["ads"]["loadIn"]["seconds"], 0.1f) << "the asset's values (adverts off)";
     EXPECT_EQ(r["scene"]["index"], 1) << "the main menu is reached all the same";
     server.Stop();
 }

@@ -91,6 +91,7 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
         ->needs(screenshot);
     app->add_flag("--validate", o.validate, "load every scene and template, report the first fault, and exit");
     app->add_flag("--verbose", o.verbose, "print debug lines of the log");
+    app->set_version_flag("--version", std::string("tether ") + TETHER_VERSION, "print the version and exit");
 
     CLI::App* prefs = app->add_subcommand("prefs", "read and write the saved progress of --data-dir (see tether prefs --help)");
     prefs->add_subcommand("list", "print every saved key and its value");
@@ -137,6 +138,10 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::CallForHelp&) {
         o.help = true;
         o.helpText = app->help();  // the help of the subcommand that was asked, if one was
+        return o;
+    } catch (const CLI::CallForVersion& e) {
+        o.help = true;
+        o.helpText = std::string(e.what()) + "\n";
         return o;
     } catch (const CLI::ParseError& e) {
         throw UsageError{OneLine(e.what())};

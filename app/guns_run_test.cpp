@@ -181,7 +181,7 @@ TEST_F(GunsRun, TheShopWorksFromTheKeyboard) {
     EXPECT_EQ(s.Report()["shop"]["index"], 0);
     runUntil(1.6);
     EXPECT_TRUE(s.Report()["shop"].is_null()) << "closed";
-    EXPECT_NE(s.World().Find("Canvas/Open Shop"), nullptr);
+    EXPECT_TRUE(s.World().Find("Canvas/Main")) << "back on the main panel";
     EXPECT_EQ(s.Report()["componentFaults"], 0);
 }
 

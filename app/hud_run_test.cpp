@@ -144,11 +144,11 @@ TEST_F(HudRun, TheSavedSettingHidesTheOnScreenControlsWithoutChangingTheLevelsRu
     auto* canvas = s.World().Find("Controls")->GetComponent<engine::Canvas>();
     EXPECT_TRUE(canvas->Enabled());
     EXPECT_TRUE(canvas->Visible) << "shown by default";
-    s.Storage().Prefs().SetInt("ShowTouchControls", 0);
+    s.Storage().Settings().Set("ShowControls", 0);
     Frames(s, 2);
     EXPECT_FALSE(canvas->Visible);
     EXPECT_TRUE(canvas->Enabled()) << "the level still enables them in play";
-    s.Storage().Prefs().SetInt("ShowTouchControls", 1);
+    s.Storage().Settings().Set("ShowControls", 1);
     Frames(s, 2);
     EXPECT_TRUE(canvas->Visible);
 }

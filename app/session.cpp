@@ -45,6 +45,11 @@ fs::path FindContentDir(const std::optional<std::string>& option, const char* ar
         if (fs::exists(dir / "content" / "build.json")) return dir / "content";
         if (dir == dir.root_path()) break;
     }
+    // Installed: PREFIX/bin/tether with PREFIX/share/tether/content.
+    if (!exe.empty()) {
+        fs::path installed = exe.parent_path().parent_path() / "share" / "tether" / "content";
+        if (fs::exists(installed / "build.json")) return installed;
+    }
 #ifdef TETHER_SOURCE_DIR
     return fs::path(TETHER_SOURCE_DIR) / "content";
 #else
@@ -76,6 +81,8 @@ Session::Session(const SessionSettings& settings)
                            : static_cast<unsigned long long>(
                                  std::chrono::steady_clock::now().time_since_epoch().count());
     m_World->Random().SetSeed(m_Seed);
+    // Headless runs are not paced by a clock, so a load's worker is given the frame it started in.
+    m_World->SetWaitForLoads(settings.headless);
 
     // Each system states its place in the frame (WorldSystem::Order), so the order here is free.
     m_Storage = &m_World->AddSystem<engine::StorageSystem>(settings.dataDir);
@@ -83,13 +90,29 @@ Session::Session(const SessionSettings& settings)
     m_Input = &m_World->AddSystem<engine::InputModule>(std::move(bindings));
     m_Report = &m_World->AddSystem<engine::ReportSystem>();
     auto& ui = m_World->AddSystem<engine::UISystem>();
-    auto& physics = m_World->AddSystem<engine::PhysicsSystem>(
-        engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string()));
+    const engine::LayerTable layers = engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string());
+    m_World->AddSystem<engine::PhysicsSystem>(layers);
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
-    navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
-        kit::FillCityNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
+    // The world's own physics: the running scene's, or a scratch scene's on a load's worker.
+    navigation.GeometrySource = [&navigation](engine::World& w, engine::NavBuildInput& input) {
+        if (auto* physics = w.GetSystem<engine::PhysicsSystem>())
+            kit::FillCityNavigationGeometry(w, *physics, navigation.Settings().WalkableLayers, input);
     };
+    // Asynchronous loads read and check the scene, then build its navigation mesh, on a worker.
+    m_Content.ScratchSystems = [layers](engine::World& w) { w.AddSystem<engine::PhysicsSystem>(layers); };
+    m_World->AddScenePreparer([this](const engine::SceneInfo& scene, engine::PreparedScene& prepared,
+                                     const std::function<void(float)>& progress) {
+        m_Content.Prepare(scene, prepared, progress);
+    });
+    m_World->AddScenePreparer([&navigation](const engine::SceneInfo&, engine::PreparedScene& prepared,
+                                            const std::function<void(float)>&) {
+        auto* content = prepared.Part<engine::PreparedContent>();
+        if (!content || !content->Scratch) return;
+        engine::World& scratch = *content->Scratch;
+        if (auto* physics = scratch.GetSystem<engine::PhysicsSystem>()) physics->OnSceneLoaded(scratch);
+        prepared.Put(navigation.Prepare(scratch));
+    });
     m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
     // Headless it only computes visibility; the window loop attaches a renderer to it.
     m_World->AddSystem<engine::RenderSystem>();
@@ -185,11 +208,13 @@ Session::Session(const SessionSettings& settings)
         if (sceneIndex < 0 || sceneIndex >= static_cast<int>(m_World->BuildList().size()))
             throw engine::ContentError("build.json", "", "", "scenes", "no scene '" + s + "' in the build list");
     }
+    engine::Log().info("content from {}", settings.contentDir.string());
     engine::Log().info("seed {}", m_Seed);
     m_World->LoadSceneImmediately(sceneIndex);
 }
 
-Session::~Session() = default;
+// The world goes first: it joins a running load's worker, which reads this session's content loader.
+Session::~Session() { m_World.reset(); }
 
 void Session::InstallTimeline(const std::string& file) {
     auto& player = m_Input->PlayTimeline(engine::InputTimeline::Load(file));

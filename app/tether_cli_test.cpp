@@ -44,7 +44,9 @@ TEST_F(Cli, HeadlessRunWritesReport) {
     EXPECT_NE(r.out.find("120 frames"), std::string::npos) << r.out;
     std::ifstream in(dir / "r.json");
     nlohmann::json report = nlohmann::json::parse(in);
-    EXPECT_EQ(report["scene"]["index"], 0);
+    // A bare run starts at the loading screen and is in the main menu by 2 s.
+    EXPECT_EQ(report["scene"]["index"], 1);
+    EXPECT_EQ(report["scene"]["name"], "Main Menu");
     EXPECT_EQ(report["timeScale"], 1.0);
     EXPECT_EQ(report["seed"], 7);
     EXPECT_TRUE(report["prefs"].is_object());

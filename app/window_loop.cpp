@@ -122,7 +122,8 @@ int RunWindowed(const Options& o, const char* argv0) {
         return 2;
     }
     engine::Renderer renderer(*window);
-    engine::ImGuiLayer ui(*window);
+    engine::ImGuiOptions uiOptions;
+    engine::ImGuiLayer ui(*window, uiOptions);
     engine::RenderSystem& render = RenderSystemOf(session);
     Attachment attached(render, renderer, &ui);
     engine::DebugInspector inspector;
@@ -156,8 +157,6 @@ int RunWindowed(const Options& o, const char* argv0) {
         last = now;
         session.Tick(dt);
         window->Swap();
-        // Escape pauses through the level's pause button; where no shortcut took it, it quits.
-        if (session.Input().GetButtonDown("Pause") && !engine::ButtonShortcut::Consumed(session.World(), "Pause")) break;
     }
     WriteReport(session, o);
     std::cout << session.Summary() << std::endl;

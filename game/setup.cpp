@@ -15,6 +15,7 @@
 #include "game/menus/shop_setup.h"
 #include "game/hero/hero_setup.h"
 #include "game/level/check_point.h"
+#include "game/menus/menus_setup.h"
 #include "game/npc/fighter_setup.h"
 #include "game/enemy_ai/enemy_ai_setup.h"
 #include "game/npc/pedestrian_setup.h"
@@ -63,6 +64,7 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<LevelIntro>();
     r.Register<DialogueManager>();
     r.Register<SmoothFollow>();
+    InstallMenus(world);
 
     kit::Hooks& hooks = kit::Hooks::Of(world);
     hooks.HeroDied = [](engine::Object& hero) {

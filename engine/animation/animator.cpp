@@ -19,10 +19,21 @@ void Animator::SetController(const std::string& name) {
     }
     try {
         m_Instance = std::make_unique<AnimatorInstance>(system->Library().Get(name));
+        for (const auto& [parameter, value] : m_BoolsBeforeLoad) m_Instance->SetBool(parameter, value);
+        m_BoolsBeforeLoad.clear();
     } catch (const std::exception& e) {
         Log().error("Animator on '{}': {}", GetObject()->Path(), e.what());
         m_Instance.reset();
     }
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    if (m_Instance) {
+        m_Instance->SetBool(name, value);
+        return;
+    }
+    std::erase_if(m_BoolsBeforeLoad, [name](const auto& held) { return held.first == name; });
+    m_BoolsBeforeLoad.emplace_back(std::string(name), value);
 }
 
 void Animator::OnEnable() {

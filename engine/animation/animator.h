@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/animation/animator_controller_library.h"
 #include "engine/animation/animator_instance.h"
@@ -37,13 +39,15 @@ public:
     /// Replaces the controller (by name) at run time.
     void SetController(const std::string& name);
 
-    // The usual operations; all do nothing without a controller.
+    // The usual operations; all do nothing without a controller, but for SetBool: a bool set before
+    // the controller loads (a panel that highlights its buttons as it opens wakes before them) is
+    // kept and applied when it loads.
     void SetFloat(std::string_view name, float value) { if (m_Instance) m_Instance->SetFloat(name, value); }
     void SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
         if (m_Instance) m_Instance->SetFloat(name, value, dampTime, deltaTime);
     }
     float GetFloat(std::string_view name) const { return m_Instance ? m_Instance->GetFloat(name) : 0.0f; }
-    void SetBool(std::string_view name, bool value) { if (m_Instance) m_Instance->SetBool(name, value); }
+    void SetBool(std::string_view name, bool value);
     bool GetBool(std::string_view name) const { return m_Instance && m_Instance->GetBool(name); }
     void SetInteger(std::string_view name, int value) { if (m_Instance) m_Instance->SetInteger(name, value); }
     int GetInteger(std::string_view name) const { return m_Instance ? m_Instance->GetInteger(name) : 0; }
@@ -78,6 +82,7 @@ public:
 
 private:
     std::unique_ptr<AnimatorInstance> m_Instance;
+    std::vector<std::pair<std::string, bool>> m_BoolsBeforeLoad;
     int m_SystemIndex = -1;
     int m_HoldFrames = 0;
     friend class AnimationSystem;

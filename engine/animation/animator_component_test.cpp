@@ -81,3 +81,18 @@ TEST(AnimatorComponent, MissingControllerIsLoggedAndCallsAreSkipped) {
     EXPECT_FALSE(a->GetCurrentAnimatorStateInfo(0).IsName("Die"));
     EXPECT_EQ(s.world.ComponentFaults(), 0);
 }
+
+TEST(AnimatorComponent, ABoolSetBeforeTheControllerLoadsIsAppliedWhenItLoads) {
+    Scene s;
+    Object* o = s.world.CreateObject("Button");
+    o->SetActive(false);
+    auto* a = o->AddComponent<Animator>();
+    a->Controller = "level_button";
+    a->SetBool("highlight", false);
+    a->SetBool("highlight", true);  // the last value counts
+    EXPECT_FALSE(a->GetBool("highlight")) << "nothing to read before the controller loads";
+    o->SetActive(true);
+    EXPECT_TRUE(a->GetBool("highlight"));
+    s.Run(30);
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).IsName("Highlighted"), true);
+}

@@ -272,8 +272,33 @@ Object* ContentLoader::Template(World& world, const std::string& name) {
 }
 
 std::vector<Object*> ContentLoader::BuildScene(World& world, const SceneInfo& scene) {
-    const std::string& file = scene.path;
-    Json j = ReadJson(file);
+    // An asynchronous load has read this file on its worker already.
+    if (const PreparedScene* prepared = world.Prepared())
+        if (const PreparedContent* content = prepared->Part<PreparedContent>(); content && content->Path == scene.path)
+            return BuildSceneFrom(world, scene.path, *content->Document);
+    return BuildSceneFrom(world, scene.path, ReadJson(scene.path));
+}
+
+void ContentLoader::Prepare(const SceneInfo& scene, PreparedScene& prepared,
+                            const std::function<void(float)>& progress) const {
+    // The worker's own loader: templates it loads must not touch this one's, which the main thread uses.
+    ContentLoader worker(m_Root);
+    worker.m_Layers = m_Layers;
+    worker.m_Generators = m_Generators;
+    auto part = std::make_shared<PreparedContent>();
+    part->Path = scene.path;
+    part->Document = std::make_shared<const Json>(worker.ReadJson(scene.path));
+    progress(0.25f);
+    part->Scratch = std::make_shared<World>();
+    if (ScratchSystems) ScratchSystems(*part->Scratch);
+    // Building it where nothing runs checks every object, field, reference and template.
+    worker.BuildSceneFrom(*part->Scratch, scene.path, *part->Document);
+    worker.m_Templates.clear();
+    progress(1.0f);
+    prepared.Put(std::move(part));
+}
+
+std::vector<Object*> ContentLoader::BuildSceneFrom(World& world, const std::string& file, const Json& j) {
     if (!j.is_object()) throw ContentError(file, "", "", "", "a scene file must be a JSON object");
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != "objects" && it.key() != "generators" && it.key() != "name" && it.key() != "comment")

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     using LoadError::LoadError;
 };
 
+/// A scene file read and checked on an asynchronous load's worker: its document, and the scene built
+/// (never woken) in a scratch world that later preparation steps read (the navigation geometry).
+struct PreparedContent {
+    std::string Path;
+    std::shared_ptr<const Json> Document;  ///< never null once prepared
+    std::shared_ptr<World> Scratch;
+};
+
 /// Makes objects from parameters in a scene file (the city generator, for one).
 /// It builds under construction below `root` and throws FieldError for bad parameters.
 using SceneGenerator = std::function<void(World&, const Json& params, Transform* root)>;
@@ -52,8 +61,15 @@ public:
     std::vector<SceneInfo> LoadBuildList();
     /// Gives the world its build list and makes it load scenes through this loader.
     void Install(World& world);
-    /// Builds a scene's objects under construction; returns the roots.
+    /// Builds a scene's objects under construction; returns the roots. During an asynchronous load's
+    /// activation it builds from the document its preparation read.
     std::vector<Object*> BuildScene(World& world, const SceneInfo& scene);
+    /// The preparation step of an asynchronous load (any thread; it touches no world but its own):
+    /// reads the scene file and builds it into a scratch world, which checks it; puts PreparedContent.
+    /// Throws ContentError as BuildScene does.
+    void Prepare(const SceneInfo& scene, PreparedScene& prepared, const std::function<void(float)>& progress) const;
+    /// Systems a scratch world needs for the later preparation steps (physics, for the geometry).
+    std::function<void(World&)> ScratchSystems;
     /// The template of this name (loaded on first use, kept by the world).
     Object* Template(World& world, const std::string& name);
     /// Layer index of a name; -1 when unknown.
@@ -66,6 +82,7 @@ public:
 
 private:
     struct Pending;
+    std::vector<Object*> BuildSceneFrom(World& world, const std::string& file, const Json& document);
     Object* BuildObject(World& world, const Json& j, Transform* parent, const std::string& file,
                         std::vector<Pending>& pending, const std::string& parentPath);
     void ApplyFields(World& world, std::vector<Pending>& pending, const std::vector<Object*>& roots,

@@ -1,7 +1,9 @@
 #include "engine/content/content_loader.h"
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -199,4 +201,49 @@ TEST_F(ContentFixture, GeneratorsBuildFromParameters) {
     ASSERT_NE(world.Find("Row"), nullptr);
     EXPECT_EQ(world.Find("Row")->GetTransform().ChildCount(), 3);
     EXPECT_NE(world.Find("Row/Post2"), nullptr);
+}
+
+TEST_F(ContentFixture, AsynchronousLoadsCheckTheSceneOnTheWorkerAndABrokenOneLeavesTheRunningScene) {
+    Write("build.json", R"({"scenes": [{"name": "Level", "path": "scenes/level.json"},
+        {"name": "Broken", "path": "scenes/broken.json"}, {"name": "Yard", "path": "scenes/yard.json"}]})");
+    Write("scenes/level.json", kGoodScene);
+    Write("scenes/broken.json", R"({"objects": [{"name": "Gate", "components": [{"type": "Door", "Speed": "fast"}]}]})");
+    Write("scenes/yard.json", R"({"objects": [{"name": "Yard", "children": [{"name": "Crate", "template": "crate"}]}]})");
+    ContentLoader loader(dir);
+    World world;
+    loader.Install(world);
+    world.AddScenePreparer([&loader](const SceneInfo& scene, PreparedScene& prepared,
+                                     const std::function<void(float)>& progress) { loader.Prepare(scene, prepared, progress); });
+    world.LoadSceneImmediately(0);
+    auto settle = [&world](const std::shared_ptr<AsyncLoad>& op) {
+        for (int i = 0; i < 5000 && op->progress < 0.9f && !op->failed; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            world.Tick(1.0f / 60.0f);
+        }
+    };
+
+    LogCapture log;
+    auto broken = world.LoadSceneAsync("Broken");
+    settle(broken);
+    ASSERT_TRUE(broken->failed);
+    EXPECT_NE(broken->error.find("scenes/broken.json"), std::string::npos) << broken->error;
+    EXPECT_NE(broken->error.find("Gate"), std::string::npos) << broken->error;
+    EXPECT_NE(broken->error.find("Speed"), std::string::npos) << broken->error;
+    EXPECT_EQ(broken->error.find('\n'), std::string::npos) << "one line";
+    EXPECT_EQ(log.Count("Scene 'Broken' couldn't be loaded: " + broken->error), 1);
+    world.Tick(1.0f / 60.0f);
+    EXPECT_EQ(world.ActiveSceneName(), "Level");
+    EXPECT_NE(world.Find("Hall/Door"), nullptr) << "the running scene is intact";
+
+    // A good one is built from the document the worker read: the file may be gone by then.
+    auto yard = world.LoadSceneAsync("Yard");
+    settle(yard);
+    ASSERT_FALSE(yard->failed) << yard->error;
+    std::filesystem::remove(dir / "scenes" / "yard.json");
+    world.Tick(1.0f / 60.0f);
+    EXPECT_TRUE(yard->isDone);
+    EXPECT_EQ(world.ActiveSceneName(), "Yard");
+    Object* crate = world.Find("Yard/Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_FLOAT_EQ(crate->GetComponent<Door>()->Speed, 2.0f);
 }

@@ -15,7 +15,8 @@ World::World() = default;
 
 World::~World() {
     m_TearingDown = true;
-    m_PendingLoad.reset();
+    AbandonPendingLoad();
+    ReapJobs(true);
     for (auto& o : m_Objects)
         if (o && !o->Parent()) DestroyNow(o.get());
     m_Objects.clear();

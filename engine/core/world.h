@@ -3,6 +3,7 @@
 // systems (physics, navigation, animation, audio, rendering) that plug into the frame.
 
 #include <array>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/prepared_scene.h"
 #include "engine/core/random.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/time.h"
@@ -81,11 +83,14 @@ struct SceneInfo {
 
 /// A scene load requested with LoadSceneAsync; polled once per frame.
 struct AsyncLoad {
-    /// 0 until the scene is ready, 0.9 when ready, 1 once activated.
-    float progress = 0.0f;
+    /// Follows the preparers' work from 0 to 0.9 (ready), 1 once activated.
+    std::atomic<float> progress = 0.0f;
     bool isDone = false;
     /// While false, the scene stays ready (0.9) and is not activated.
     bool allowSceneActivation = true;
+    /// The load stopped with this fault (logged in one line); the running scene stays.
+    bool failed = false;
+    std::string error;
 };
 
 /// Fills the world with a scene's objects, built under construction, and returns the roots
@@ -229,6 +234,14 @@ public:
     /// Loads in the background: ready (0.9) at the end of this frame, activated at the end of the next.
     std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex);
     std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
+    /// Adds a step that asynchronous loads run on a worker thread before the scene replaces the
+    /// running one (reading and checking content, building the navigation mesh).
+    void AddScenePreparer(ScenePreparer preparer) { m_Preparers.push_back(std::move(preparer)); }
+    /// Whether the end of a frame waits for a running load's worker: headless runs do, so that they
+    /// repeat frame for frame whatever the machine's speed; a game in a window never waits.
+    void SetWaitForLoads(bool wait) { m_WaitForLoads = wait; }
+    /// While an asynchronous load activates its scene: what its preparers made; nullptr otherwise.
+    const PreparedScene* Prepared() const { return m_Prepared; }
     /// Loads a scene now (start-up and tests); throws what the builder throws.
     void LoadSceneImmediately(int buildIndex);
     int ActiveSceneBuildIndex() const { return m_ActiveScene; }
@@ -273,10 +286,12 @@ private:
         Handle<Object> target;
         double due;
     };
+    struct LoadJob;
     struct PendingLoad {
         int buildIndex = -1;
         std::shared_ptr<AsyncLoad> async;
         bool ready = false;
+        std::shared_ptr<LoadJob> job;  // the preparers' run on the worker thread
     };
 
     /// Runs one component callback; what it throws is reported as a fault and the frame goes on.
@@ -301,6 +316,9 @@ private:
     void AdoptSystem(std::type_index type, std::unique_ptr<WorldSystem> system);
     void CheckSystemDependencies();
     void RunPendingLoad();
+    void StartJob(PendingLoad& load);
+    void AbandonPendingLoad();
+    void ReapJobs(bool wait);
     void DestroyNow(Object* o);
     void DestroyComponentNow(Component* c);
     void ActivateTree(Object* root);
@@ -334,6 +352,10 @@ private:
     std::vector<SceneInfo> m_BuildList;
     SceneBuilder m_SceneBuilder;
     std::optional<PendingLoad> m_PendingLoad;
+    std::vector<ScenePreparer> m_Preparers;
+    std::vector<std::shared_ptr<LoadJob>> m_AbandonedJobs;  // superseded loads whose worker still runs
+    const PreparedScene* m_Prepared = nullptr;
+    bool m_WaitForLoads = false;
     int m_ActiveScene = -1;
     std::string m_ActiveSceneName;
     int m_SceneLoads = 0;

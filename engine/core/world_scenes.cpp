@@ -1,6 +1,8 @@
 #include "engine/core/world.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/log/log.h"
 
@@ -8,11 +10,78 @@ namespace engine {
 
 // --- Scenes ----------------------------------------------------------------------------
 
-// A requested load happens at the end of the frame; an asynchronous one is ready (0.9) a frame
-// before it activates.
+// The preparers' run for one asynchronous load. The worker owns nothing of the world: it reads
+// the scene's files and builds into its own parts; the main thread takes them once it finished.
+struct World::LoadJob {
+    SceneInfo scene;
+    std::vector<ScenePreparer> preparers;
+    std::shared_ptr<AsyncLoad> async;
+    PreparedScene prepared;
+    std::string error;
+    std::atomic<bool> finished = false;
+    std::thread worker;
+
+    void Run() {
+        try {
+            const float share = 0.9f / static_cast<float>(preparers.size());
+            for (std::size_t i = 0; i < preparers.size(); ++i) {
+                const float base = share * static_cast<float>(i);
+                preparers[i](scene, prepared, [this, base, share](float done) {
+                    async->progress = base + share * std::clamp(done, 0.0f, 1.0f);
+                });
+                async->progress = base + share;
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "unknown fault";
+        }
+        finished = true;
+    }
+};
+
+void World::StartJob(PendingLoad& load) {
+    auto job = std::make_shared<LoadJob>();
+    job->scene = m_BuildList.at(static_cast<std::size_t>(load.buildIndex));
+    job->preparers = m_Preparers;
+    job->async = load.async;
+    job->worker = std::thread([raw = job.get()] { raw->Run(); });
+    load.job = std::move(job);
+}
+
+// A newer request wins; the superseded worker finishes on its own and is joined later.
+void World::AbandonPendingLoad() {
+    if (m_PendingLoad && m_PendingLoad->job) m_AbandonedJobs.push_back(std::move(m_PendingLoad->job));
+    m_PendingLoad.reset();
+}
+
+void World::ReapJobs(bool wait) {
+    std::erase_if(m_AbandonedJobs, [wait](const std::shared_ptr<LoadJob>& job) {
+        if (!wait && !job->finished) return false;
+        if (job->worker.joinable()) job->worker.join();
+        return true;
+    });
+}
+
+// A requested load happens at the end of the frame. An asynchronous one first runs its preparers
+// on the worker (progress up to 0.9), is then ready for a frame, and activates at the end of the
+// next frame that allows it; a failed preparation leaves the running scene as it was.
 void World::RunPendingLoad() {
+    ReapJobs(false);
     if (!m_PendingLoad) return;
     PendingLoad& load = *m_PendingLoad;
+    if (load.job) {
+        if (!load.job->finished && !m_WaitForLoads) return;
+        if (load.job->worker.joinable()) load.job->worker.join();
+        if (!load.job->error.empty()) {
+            const std::string& name = m_BuildList[static_cast<std::size_t>(load.buildIndex)].name;
+            Log().error("Scene '{}' couldn't be loaded: {}", name, load.job->error);
+            load.async->failed = true;
+            load.async->error = load.job->error;
+            m_PendingLoad.reset();
+            return;
+        }
+    }
     if (load.async && !load.ready) {
         load.ready = true;
         load.async->progress = 0.9f;
@@ -21,8 +90,16 @@ void World::RunPendingLoad() {
     if (load.async && !load.async->allowSceneActivation) return;
     int index = load.buildIndex;
     auto async = load.async;
+    auto job = std::move(load.job);
     m_PendingLoad.reset();
-    DoLoad(index);
+    m_Prepared = job ? &job->prepared : nullptr;
+    try {
+        DoLoad(index);
+    } catch (...) {
+        m_Prepared = nullptr;
+        throw;
+    }
+    m_Prepared = nullptr;
     if (async) {
         async->progress = 1.0f;
         async->isDone = true;
@@ -40,7 +117,8 @@ void World::LoadScene(int buildIndex) {
         Log().error("Scene with build index {} couldn't be loaded because it is not in the build list", buildIndex);
         return;
     }
-    m_PendingLoad = PendingLoad{buildIndex, nullptr, false};
+    AbandonPendingLoad();
+    m_PendingLoad = PendingLoad{buildIndex, nullptr, false, nullptr};
 }
 
 void World::LoadScene(std::string_view name) {
@@ -58,7 +136,9 @@ std::shared_ptr<AsyncLoad> World::LoadSceneAsync(int buildIndex) {
         Log().error("Scene with build index {} couldn't be loaded because it is not in the build list", buildIndex);
         return op;  // never completes, as a failed load never does
     }
-    m_PendingLoad = PendingLoad{buildIndex, op, false};
+    AbandonPendingLoad();
+    m_PendingLoad = PendingLoad{buildIndex, op, false, nullptr};
+    if (!m_Preparers.empty()) StartJob(*m_PendingLoad);
     return op;
 }
 
@@ -74,7 +154,7 @@ std::shared_ptr<AsyncLoad> World::LoadSceneAsync(std::string_view name) {
 void World::LoadSceneImmediately(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(m_BuildList.size()))
         throw std::runtime_error("scene build index " + std::to_string(buildIndex) + " is not in the build list");
-    m_PendingLoad.reset();
+    AbandonPendingLoad();
     DoLoad(buildIndex);
 }
 

@@ -32,15 +32,52 @@ void NavigationSystem::Clear() {
     m_Mesh.reset();
 }
 
-void NavigationSystem::Rebuild(World& world) {
+namespace {
+bool SameVector(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SameBox(const NavBox& a, const NavBox& b) {
+    return SameVector(a.Center, b.Center) && SameVector(a.Size, b.Size) && a.Yaw == b.Yaw;
+}
+bool SameInput(const NavBuildInput& a, const NavBuildInput& b) {
+    if (a.Indices != b.Indices || a.Vertices.size() != b.Vertices.size() || a.Volumes.size() != b.Volumes.size() ||
+        a.Obstacles.size() != b.Obstacles.size())
+        return false;
+    for (std::size_t i = 0; i < a.Vertices.size(); ++i)
+        if (!SameVector(a.Vertices[i], b.Vertices[i])) return false;
+    for (std::size_t i = 0; i < a.Volumes.size(); ++i)
+        if (!SameBox(a.Volumes[i].Box, b.Volumes[i].Box) || a.Volumes[i].Area != b.Volumes[i].Area) return false;
+    for (std::size_t i = 0; i < a.Obstacles.size(); ++i)
+        if (!SameBox(a.Obstacles[i], b.Obstacles[i])) return false;
+    return true;
+}
+}  // namespace
+
+NavBuildInput NavigationSystem::GatherInput(World& world) const {
     NavBuildInput input;
     if (GeometrySource) GeometrySource(world, input);
     for (NavMeshModifierVolume* volume : world.FindObjectsOfType<NavMeshModifierVolume>()) {
-        if (!volume->IsActiveAndEnabled()) continue;
+        // Active and enabled, read from the flags: a scratch scene's volumes never go live.
+        if (!volume->Enabled() || volume->IsDestroyed()) continue;
         if (AreaIndex(volume->Area) < 0)
             throw NavigationError("NavMeshModifierVolume on '" + volume->GetObject()->Path() + "': field 'Area': '" +
                                   volume->Area + "' is not a navigation area");
         input.Volumes.push_back({volume->WorldBox(), volume->Area});
+    }
+    return input;
+}
+
+std::shared_ptr<PreparedNavigation> NavigationSystem::Prepare(World& scratch) const {
+    auto prepared = std::make_shared<PreparedNavigation>();
+    prepared->Input = GatherInput(scratch);
+    if (!prepared->Input.Indices.empty()) prepared->Mesh = std::make_unique<NavMesh>(prepared->Input, m_Settings.Build);
+    return prepared;
+}
+
+void NavigationSystem::Rebuild(World& world) {
+    NavBuildInput input = GatherInput(world);
+    PreparedNavigation* prepared = world.Prepared() ? world.Prepared()->Part<PreparedNavigation>() : nullptr;
+    if (prepared && !SameInput(prepared->Input, input)) {
+        Log().debug("navigation: the woken scene's geometry differs from the loaded one's; building again");
+        prepared = nullptr;
     }
 
     // Destinations survive a rebuild for the agents that re-plan on their own.
@@ -60,7 +97,7 @@ void NavigationSystem::Rebuild(World& world) {
 
     ++m_Builds;
     if (input.Indices.empty()) return;
-    m_Mesh = std::make_unique<NavMesh>(input, m_Settings.Build);
+    m_Mesh = prepared && prepared->Mesh ? std::move(prepared->Mesh) : std::make_unique<NavMesh>(input, m_Settings.Build);
     m_Crowd = std::make_unique<NavCrowd>(*m_Mesh, m_Settings.Crowd);
     for (size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent* agent = m_Agents[i];

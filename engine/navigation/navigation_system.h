@@ -29,6 +29,13 @@ struct NavigationSettings {
     static NavigationSettings Load(const std::string& file);
 };
 
+/// A scene's navigation mesh built on an asynchronous load's worker, with the input it was built
+/// from: the system takes it when the woken scene gives the same input, and builds afresh otherwise.
+struct PreparedNavigation {
+    NavBuildInput Input;
+    std::unique_ptr<NavMesh> Mesh;
+};
+
 class NavigationSystem final : public WorldSystem {
 public:
     /// Throws NavigationError when the settings' areas are unusable (duplicates, more than 16).
@@ -45,6 +52,11 @@ public:
     /// join the new crowd where their transforms stand, and those with AutoRepath ask for their
     /// destinations again. No triangles: no mesh. Throws NavigationError naming a volume with an unknown area.
     void Rebuild(World& world);
+    /// What a build of this world's scene reads: GeometrySource and the modifier volumes on active
+    /// objects (the objects need not have woken). Throws NavigationError for a volume's unknown area.
+    NavBuildInput GatherInput(World& world) const;
+    /// On a load's worker: the mesh of a scene built, never woken, in a scratch world.
+    std::shared_ptr<PreparedNavigation> Prepare(World& scratch) const;
     /// Drops mesh and crowd; agents stay registered and wait for the next build.
     void Clear();
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cfloat>
+#include <cstdio>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"

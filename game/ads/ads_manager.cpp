@@ -5,8 +5,8 @@
 #include "game/ads/admob_ads_manager.h"
 #include "game/ads/ads_data.h"
 #include "game/ads/zantra_ads.h"
-// The loading screen's Loader; becomes game/menus/loader.h once that lands.
-#include "game/ads/loader_stand_in.h"
+// The loading screen's Loader, which the advert manager tells when to go on.
+#include "game/menus/loader.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/core/object.h"
-#include "game/ads/component_singleton.h"
+#include "game/menus/component_singleton.h"
 
 namespace game {
 

@@ -11,7 +11,7 @@
 #include "game/ads/ads_data.h"
 #include "game/ads/ads_manager.h"
 #include "game/ads/demo_display_manager.h"
-#include "game/ads/loader_stand_in.h"
+#include "game/menus/loader.h"
 #include "game/ads/remote_manager.h"
 #include "game/ads/zantra_ads.h"
 #include "game/ads/zantra_ads_caller.h"
@@ -34,7 +34,6 @@ void InstallAds(engine::World& world, const engine::ContentLoader& content) {
     r.Register<AdsCaller>();
     r.Register<ZantraAdsCaller>();
     r.Register<DemoDisplayManager>();
-    r.Register<Loader>();  // the stand-in, until the loading screen's own lands
     const fs::path resources = content.Root() / "resources";
     AdsData::UseResources(world, resources);
     // A malformed asset or services file stops start-up (and --validate), as a malformed scene does.

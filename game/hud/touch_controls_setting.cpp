@@ -9,7 +9,7 @@ namespace game {
 
 bool TouchControlsSetting::Shown(engine::World& world) {
     auto* storage = world.GetSystem<engine::StorageSystem>();
-    return !storage || storage->Prefs().GetInt(kKey, 1) != 0;
+    return !storage || storage->Settings().Get(kKey, 1) != 0;
 }
 
 void TouchControlsSetting::LateUpdate() {

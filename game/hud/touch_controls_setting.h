@@ -1,6 +1,6 @@
 #pragma once
 // The player's choice to hide the on-screen stick and buttons (keyboard and gamepad players): the
-// saved setting "ShowTouchControls" (1 shown, the default; 0 hidden), which the settings panel
+// player setting "ShowControls" (1 shown, the default; 0 hidden) in the settings table, which the settings panel
 // writes, read every frame onto this object's canvas. The level's own rules for the controls
 // (enabled in play, disabled on panels and in cut-scenes) are left as they are.
 
@@ -12,7 +12,7 @@ class TouchControlsSetting : public engine::Component {
     TETHER_COMPONENT(TouchControlsSetting)
 public:
     /// The saved setting's key.
-    static constexpr const char* kKey = "ShowTouchControls";
+    static constexpr const char* kKey = "ShowControls";
     void LateUpdate() override;
     /// Whether the saved setting shows the on-screen controls.
     static bool Shown(engine::World& world);

@@ -1,5 +1,6 @@
 # Writes content/scenes/city.json, the city level scene: run from the repository root with python3.
 import json, sys
+from menu_scenes import settings_rows, settings_component
 
 def rect(amin=(0.5,0.5), amax=None, pos=(0,0), size=(100,100), pivot=(0.5,0.5)):
     amax = amax or amin
@@ -17,17 +18,18 @@ def img(colour, shape="rounded", outline=0):
     return d
 def text(value, size=28, colour=(1,1,1,1), align=1, bold=False):
     return {"type":"Text","Value":value,"FontSize":size,"Colour":list(colour),"Align":align,"Bold":bold}
-def button(name, label, calls, pos, size=(260,64), colour=(0.15,0.17,0.22,0.95)):
+def button(name, label, calls, pos, size=(260,64), colour=(0.15,0.17,0.22,0.95), font=26):
     return node(name, rect(pos=pos,size=size),
         [{"type":"Button","OnClick":calls,"Normal":list(colour),
           "Highlighted":[round(min(1,c+0.12),2) for c in colour[:3]]+[1],"Pressed":[0.95,0.75,0.2,1]}],
-        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, 26, bold=True)])])
+        [node("Label", rect((0,0),(1,1),size=(0,0)), [text(label, font, bold=True)])])
 def shortcut(b, inp):
     b["components"].append({"type":"ButtonShortcut","InputButton":inp})
     return b
 # Result panels ask the advert manager for an interstitial each time they open.
 ads_caller = {"type":"AdsCaller"}
 def gm(method): return [{"target":"Level","component":"GameManager","method":method}]
+def show(path, on=True): return {"target":path,"component":"Object","method":"SetActive","arg":on}
 full = lambda: rect((0,0),(1,1),size=(0,0))
 def backdrop(): return node("Backdrop", full(), [img([0.02,0.03,0.06,0.72],"rect")])
 def card(title, accent, children, size=(620,420)):
@@ -122,10 +124,15 @@ ui = node("UI", full(), [{"type":"Canvas","SortOrder":10}], [
      button("Start", "START", gm("StartGamePlay"), (0,-140), colour=primary)])], active=False),
   node("Pause", full(), [], [backdrop(), card("PAUSED", blue, [
      shortcut(button("Resume", "RESUME", gm("OnResume"), (0,100), colour=primary), "Pause"),
-     button("Restart", "RESTART", gm("OnRestart"), (-150,25)),
-     button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (150,25)),
+     button("Restart", "RESTART", gm("OnRestart"), (-210,25), size=(200,64)),
+     button("Settings", "SETTINGS", [show("UI/Pause",False), show("UI/Settings")], (0,25), size=(200,64)),
+     button("Main Menu", "MAIN MENU", gm("OnMainMenu"), (210,25), size=(200,64)),
      node("Controls", rect((0,0),(1,0),pos=(0,120),size=(-50,190)), [text(CONTROLS, 19, (0.82,0.85,0.92,1))])],
      size=(900,560))], active=False),
+  node("Settings", full(), [settings_component("UI/Settings")], [backdrop(), card("SETTINGS", blue,
+     settings_rows("UI/Settings", text, button, node, rect) + [
+     shortcut(button("Back", "BACK", [show("UI/Settings",False), show("UI/Pause")], (0,-195), size=(240,58)), "Pause")],
+     size=(760,500))], active=False),
   node("Success", full(), [ads_caller], [backdrop(), card("MISSION COMPLETE", gold, [
      node("Reward", rect(pos=(0,70),size=(500,40)), [text("REWARD", 24, (0.8,0.82,0.9,1))]),
      node("Coin", rect(pos=(-50,20),size=(44,44)), [img(gold,"coin")]),

@@ -15,7 +15,7 @@
 #include "game/ads/admob_banner.h"
 #include "game/ads/ads_data.h"
 #include "game/ads/ads_manager.h"
-#include "game/ads/loader_stand_in.h"
+#include "game/menus/loader.h"
 #include "game/ads/zantra_ads.h"
 #include "kit/services/ad_networks.h"
 #include "kit/services/remote_config_client.h"
