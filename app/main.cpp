@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/content_check.h"
 #include "app/session.h"
 #include "game/setup.h"
 #include "app/window_loop.h"
@@ -17,6 +18,8 @@ namespace {
 
 int RunPrefs(const tether::Options& o) {
     engine::Database db(tether::FindDataDir(o.dataDir));
+    // Beside a running game the command may wait a few seconds for the file.
+    db.SetBusyWait(5000);
     engine::PrefsStore prefs(db);
     if (o.prefsCommand == "list") {
         for (const auto& e : prefs.Entries()) std::cout << e.Key << " " << e.Value << "\n";
@@ -31,6 +34,7 @@ int RunPrefs(const tether::Options& o) {
         return 0;
     }
     prefs.SetInt(o.prefsKey, o.prefsValue);
+    if (!prefs.Flush(5000)) throw engine::StorageError("Data file " + db.FilePath().string() + " is held by another writer; " + o.prefsKey + " was not written");
     return 0;
 }
 
@@ -69,13 +73,10 @@ int main(int argc, char** argv) {
     try {
         if (o.log) engine::AddLogFile(*o.log);
         if (o.prefs) return RunPrefs(o);
+        // A run reads the same files as --validate and refuses the same faults before its first
+        // frame: nothing is half-loaded, and a scene reached later cannot fail mid-play.
+        tether::CheckContent(tether::FindContentDir(o.contentDir, argv[0]), o.input);
         if (o.validate) {
-            engine::ContentLoader loader(tether::FindContentDir(o.contentDir, argv[0]));
-            // Everything content can name must be known, as in a real session.
-            engine::World registry;
-            tether::RegisterEngineComponents();
-            game::Install(registry, loader);
-            loader.Validate();
             std::cout << "tether: content is valid\n";
             return 0;
         }

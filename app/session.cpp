@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -108,7 +109,8 @@ Session::Session(const SessionSettings& settings)
     navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
         FillNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
     };
-    m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
+    // Every controller is read now, so a malformed one stops the run before its first frame.
+    m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string()).Library().LoadAll();
     // Headless it only computes visibility; the window loop attaches a renderer to it.
     m_World->AddSystem<engine::RenderSystem>();
     engine::AudioSystemOptions audio;
@@ -195,7 +197,9 @@ Session::Session(const SessionSettings& settings)
     if (settings.scene) {
         const std::string& s = *settings.scene;
         bool numeric = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-        sceneIndex = numeric ? std::stoi(s) : m_World->BuildIndexOf(s);
+        sceneIndex = -1;
+        if (!numeric) sceneIndex = m_World->BuildIndexOf(s);
+        else if (std::from_chars(s.data(), s.data() + s.size(), sceneIndex).ec != std::errc()) sceneIndex = -1;
         if (sceneIndex < 0 || sceneIndex >= static_cast<int>(m_World->BuildList().size()))
             throw engine::ContentError("build.json", "", "", "scenes", "no scene '" + s + "' in the build list");
     }

@@ -30,6 +30,7 @@ TEST(SessionSystems, EachEngineSystemRunsInItsPhase) {
         engine::WorldSystem* system;
         const char* name;
     } cases[] = {
+        {engine::FramePhase::FrameBegin, world.GetSystem<engine::StorageSystem>(), "storage"},
         {engine::FramePhase::FixedStep, world.GetSystem<engine::PhysicsSystem>(), "physics"},
         {engine::FramePhase::Navigate, world.GetSystem<engine::NavigationSystem>(), "navigation"},
         {engine::FramePhase::Animate, world.GetSystem<engine::AnimationSystem>(), "animation"},

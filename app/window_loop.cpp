@@ -97,6 +97,9 @@ void WriteReport(Session& session, const Options& o) {
     std::ofstream out(*o.report);
     if (!out) throw std::runtime_error("cannot write the report " + *o.report);
     out << session.Report().dump(2) << "\n";
+    // A full disk shows only when the buffer goes out.
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write the report " + *o.report + " (the write failed)");
 }
 
 bool HasDisplay() {

@@ -1,6 +1,7 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
@@ -29,6 +30,11 @@ spdlog::logger& Log() {
 }
 
 void AddLogFile(const std::string& path) {
+    // A log in a folder that is not there is a typo, not a folder to make.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+        throw std::runtime_error("cannot write the log " + path + ": no folder " + parent.string());
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
     sink->set_pattern("[%H:%M:%S.%e] [%l] %v");
     Log().sinks().push_back(sink);

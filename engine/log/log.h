@@ -14,7 +14,7 @@ namespace engine {
 /// The shared logger (created on first use, writes to stderr).
 spdlog::logger& Log();
 
-/// Adds a copy of every line to a file (the --log option).
+/// Adds a copy of every line to a file (the --log option); throws std::runtime_error when its folder is missing.
 void AddLogFile(const std::string& path);
 
 /// Minimum level printed to stderr; captured lines are kept whatever it is.
