@@ -23,6 +23,7 @@
 #include "game/menus/shop.h"
 #include "game/level/cutscene_log.h"
 #include "game/setup.h"
+#include "game/level/world_floor.h"
 #include "kit/character/character_health.h"
 #include "kit/character/character_motor.h"
 #include "kit/character/follow_camera.h"
@@ -174,6 +175,10 @@ Session::Session(const SessionSettings& settings)
     });
 
     game::Install(*m_World, m_Content);
+    m_Report->Add("floor", [](engine::World& w) {
+        auto* floor = w.GetSystem<game::WorldFloor>();
+        return floor ? floor->Report() : engine::Json();
+    });
     m_Content.Install(*m_World);
 
     // Timeline camera turns go to the camera that follows the hero.

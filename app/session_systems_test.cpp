@@ -13,6 +13,7 @@
 #include "engine/navigation/navigation_system.h"
 #include "engine/physics/physics_system.h"
 #include "engine/render/render_system.h"
+#include "game/level/world_floor.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(SessionSystems, EachEngineSystemRunsInItsPhase) {
         {engine::FramePhase::Animate, world.GetSystem<engine::AnimationSystem>(), "animation"},
         {engine::FramePhase::Audio, world.GetSystem<engine::AudioModule>(), "audio"},
         {engine::FramePhase::Render, world.GetSystem<engine::RenderSystem>(), "render"},
+        {engine::FramePhase::EndOfFrame, world.GetSystem<game::WorldFloor>(), "floor"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.system, nullptr) << c.name;

@@ -23,6 +23,7 @@
 #include "kit/city/city_map.h"
 #include "kit/city/place_at.h"
 #include "kit/character/player_controller.h"
+#include "game/level/world_floor.h"
 
 namespace game {
 
@@ -49,6 +50,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<LevelIntro>();
     r.Register<DialogueManager>();
     r.Register<SmoothFollow>();
+
+    if (!world.GetSystem<WorldFloor>()) world.AddSystem<WorldFloor>();
 
     kit::Hooks& hooks = kit::Hooks::Of(world);
     hooks.HeroDied = [](engine::Object& hero) {

@@ -92,8 +92,11 @@ public:
 
         // Judge the file before changing anything in it, so a damaged or foreign file is moved
         // aside exactly as it was found.
+        // integrity_check, not quick_check: only it compares each index with its table, and a
+        // file with two pages swapped can pass quick_check while serving one tree as another.
+        // It reads every page: about a millisecond for a store of a few thousand events.
         std::string check;
-        if (!Pragma("PRAGMA quick_check", &check)) return OpenOutcome::Damaged;
+        if (!Pragma("PRAGMA integrity_check(1)", &check)) return OpenOutcome::Damaged;
         if (check != "ok") return Damage("integrity check failed: " + check);
 
         std::string appId;
@@ -148,7 +151,7 @@ private:
                 *firstValue = text ? text : "";
             }
             if (rc == SQLITE_ROW) {
-                // Drain: quick_check may report several problems, the first is enough.
+                // Drain: a check may report several problems, the first is enough.
                 while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
             }
         }
