@@ -70,6 +70,7 @@ TEST_F(BadInput, CommandLineValuesAreCheckedForWhatTheyMean) {
         {"prefs set '' 5", "KEY"},
         {"prefs set ' TotalCoins' 5", "KEY"},
         {"prefs get ''", "KEY"},
+        {"--headless --input t.json --loop", "--loop needs --seconds or --frames"},
     };
     for (const auto& c : cases) {
         Result r = RunTether(std::string(c.line) + " --data-dir " + D());

@@ -103,7 +103,9 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
                 return {};
             },
             ""));
-    app->add_option("--input", o.input, "scripted input timeline (JSON)")->type_name("FILE");
+    CLI::Option* input = app->add_option("--input", o.input, "scripted input timeline (JSON)")->type_name("FILE");
+    app->add_flag("--loop", o.loop, "play the --input timeline again whenever it ends (needs --seconds or --frames)")
+        ->needs(input);
     app->add_option("--seed", o.seed, "fixed random seed")->type_name("N")->transform(WholeNumber<unsigned long long>());
     app->add_option("--data-dir", o.dataDir, "saved progress, analytics and logs")->type_name("DIR");
     app->add_option("--content", o.contentDir, "load content from this folder")->type_name("DIR");
@@ -156,6 +158,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& e) {
         throw UsageError{OneLine(e.what())};
     }
+    if (o.loop && !o.seconds && !o.frames) throw UsageError{"--loop needs --seconds or --frames, or it would never end"};
     CLI::App* prefs = app->get_subcommand("prefs");
     o.prefs = prefs->parsed();
     if (o.prefs) {

@@ -48,6 +48,7 @@ int RunHeadless(const tether::Options& o, const char* argv0) {
     while (!session.QuitRequested()) {
         if (o.frames && session.Frames() >= *o.frames) break;
         if (session.Elapsed() + 1e-9 >= limit) break;
+        if (o.loop && session.Input().Timeline() && session.Input().Timeline()->Finished()) session.RestartTimeline();
         session.Tick(dt);
     }
     tether::WriteReport(session, o);

@@ -196,6 +196,7 @@ Session::Session(const SessionSettings& settings)
         }
         camera->SetView(y, p);
     };
+    m_TimelineFile = settings.inputFile;
     if (settings.inputFile) InstallTimeline(*settings.inputFile);
 
     int sceneIndex = 0;
@@ -249,8 +250,14 @@ void Session::InstallTimeline(const std::string& file) {
 
 void Session::Tick(float dt) {
     float capped = std::min(dt, m_World->Time().maximumDeltaTime);
-    m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped);
+    m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped - m_TimelineStart);
     m_World->Tick(dt);
+}
+
+void Session::RestartTimeline() {
+    if (!m_TimelineFile) return;
+    InstallTimeline(*m_TimelineFile);
+    m_TimelineStart = m_World->Time().unscaledTime;
 }
 
 bool Session::QuitRequested() const { return m_World->QuitRequested(); }
