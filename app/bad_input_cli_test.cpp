@@ -125,6 +125,7 @@ TEST_F(BadInput, TimelinesAndOutputsThatWouldNeverEndOrFailUnseen) {
         std::string args;
         int exit;
         const char* says;
+        int lines = 1;  // a run that got to its end prints its summary first
     } cases[] = {
         {"--headless --input /dev/zero", 2, "/dev/zero: larger than 16 MiB"},
         {"--headless --input " + D() + "/far.json", 2, "far.json: object 'quit', field 'events[0].at': must be in 0..86400"},
@@ -132,11 +133,12 @@ TEST_F(BadInput, TimelinesAndOutputsThatWouldNeverEndOrFailUnseen) {
         {"--headless --input " + D(), 2, "is a folder, not a file"},
         {"--headless --frames 1 --report /dev/full", 1, "cannot write the report /dev/full"},
         {"--headless --frames 1 --log " + D() + "/no/such/folder/t.log", 1, "no folder"},
+        {"--headless --frames 1 --log /dev/full", 1, "tether: cannot write the log /dev/full", 2},
     };
     for (const auto& c : cases) {
         Result r = RunTether(c.args + " --data-dir " + D());
         EXPECT_EQ(r.exit, c.exit) << c.args << ": " << r.out;
-        EXPECT_EQ(Lines(r.out), 1) << c.args << ": " << r.out;
+        EXPECT_EQ(Lines(r.out), c.lines) << c.args << ": " << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << ": " << r.out;
     }
     EXPECT_FALSE(fs::exists(dir / "no")) << "the log's folder is not made";

@@ -81,9 +81,15 @@ int main(int argc, char** argv) {
             std::cout << "tether: content is valid\n";
             return 0;
         }
-        if (o.screenshot) return tether::RunScreenshot(o, argv[0]);
-        if (!o.headless) return tether::RunWindowed(o, argv[0]);
-        return RunHeadless(o, argv[0]);
+        int code = 0;
+        if (o.screenshot) code = tether::RunScreenshot(o, argv[0]);
+        else if (!o.headless) code = tether::RunWindowed(o, argv[0]);
+        else code = RunHeadless(o, argv[0]);
+        if (std::string fault = engine::LogFileFault(); !fault.empty()) {
+            std::cerr << "tether: " << fault << "\n";
+            return code ? code : 1;
+        }
+        return code;
     } catch (const engine::InputError& e) {
         std::cerr << "tether: input error: " << e.what() << "\n";
         return 2;
