@@ -196,7 +196,6 @@ Session::Session(const SessionSettings& settings)
         }
         camera->SetView(y, p);
     };
-    m_TimelineFile = settings.inputFile;
     if (settings.inputFile) InstallTimeline(*settings.inputFile);
 
     int sceneIndex = 0;
@@ -255,8 +254,10 @@ void Session::Tick(float dt) {
 }
 
 void Session::RestartTimeline() {
-    if (!m_TimelineFile) return;
-    InstallTimeline(*m_TimelineFile);
+    engine::TimelinePlayer* player = m_Input->Timeline();
+    if (!player) return;
+    // The same player and input source again: a new one per loop would use up the sources.
+    player->Restart();
     m_TimelineStart = m_World->Time().unscaledTime;
 }
 

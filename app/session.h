@@ -62,7 +62,6 @@ public:
 
 private:
     void InstallTimeline(const std::string& file);
-    std::optional<std::string> m_TimelineFile;
     double m_TimelineStart = 0;  // unscaled time at which the timeline (re)started [s]
 
     std::unique_ptr<engine::World> m_World;

@@ -116,6 +116,33 @@ TEST(TimelinePlayer, LongFramesStillShowEveryPressAndInterval) {
     EXPECT_TRUE(player.Finished());
 }
 
+// A soak loops one timeline for hours: each restart replays it on the same source, and a hold
+// cut short by the restart is let go.
+TEST(TimelinePlayer, RestartReplaysOnTheSameSourceHoweverOften) {
+    const char* script = R"({"events": [
+      { "at": 0.5, "type": "press", "button": "Punch" },
+      { "at": 0.5, "type": "press", "button": "Fire1", "duration": 5 },
+      { "at": 1.0, "type": "quit" }
+    ]})";
+    InputSystem input;
+    TimelinePlayer player(input, InputTimeline::Parse(script, "loop.json"));
+    int punches = 0;
+    for (int loop = 0; loop < 200; ++loop) {
+        for (int frame = 0; frame < 3; ++frame) {
+            input.BeginFrame();
+            player.Advance(frame * 0.5);
+            punches += input.GetButtonDown("Punch");
+        }
+        EXPECT_TRUE(player.QuitRequested());
+        EXPECT_TRUE(input.GetButton("Fire1"));
+        player.Restart();
+        input.BeginFrame();
+        EXPECT_FALSE(input.GetButton("Fire1")) << "let go at the restart";
+        EXPECT_FALSE(player.QuitRequested());
+    }
+    EXPECT_EQ(punches, 200);
+}
+
 TEST(TimelinePlayer, OverlappingHoldsAndIntervalsCombine) {
     const char* script = R"({"events": [
       { "at": 1, "type": "press", "button": "Fire1", "duration": 2 },
