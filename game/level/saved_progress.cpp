@@ -110,7 +110,12 @@ bool SavedProgress::KeepOwnedGun(int n, bool unlocked) {
 }
 
 void SavedProgress::SendEvent(const std::string& name) {
-    if (m_Analytics) m_Analytics->LogEvent(name, m_World.Time().unscaledTime);
+    if (!m_Analytics) return;
+    try {
+        m_Analytics->LogEvent(name, m_World.Time().unscaledTime);
+    } catch (const engine::StorageError& e) {
+        engine::Log().error("analytics event {} was not kept: {}", name, e.what());
+    }
 }
 
 }  // namespace game
