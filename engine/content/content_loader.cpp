@@ -240,6 +240,9 @@ void ContentLoader::ApplyFields(World& world, std::vector<Pending>& pending, con
                 f->ops->fromJson(it.value(), f->value, resolver, f->limits);
             } catch (const FieldError& e) {
                 throw ContentError(file, p.path, typeName, e.Within(key).Field(), e.Reason());
+            } catch (const Json::exception& e) {
+                // A reader that trusted a value's type: still a fault of this field, not a crash.
+                throw ContentError(file, p.path, typeName, key, std::string("unexpected value: ") + e.what());
             }
         }
         for (const auto& f : fields)
