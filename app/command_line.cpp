@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -56,7 +57,37 @@ CLI::Validator ServiceUrl() {
         "");
 }
 
-const auto kNonNegative = [](double d) { return d >= 0; };  // false for NaN too
+const auto kNonNegative = [](double d) { return d >= 0 && std::isfinite(d); };  // false for NaN too
+// A run of at most a year: anything longer is a typo, and infinity never ends.
+constexpr double kLongestRun = 365.0 * 24 * 3600;
+const auto kDuration = [](double d) { return d > 0 && d <= kLongestRun; };
+
+/// A whole number that fits T and is at least `lowest`.
+template <class T>
+CLI::Validator WholeNumberFrom(T lowest) {
+    return CLI::Validator(
+        [lowest](std::string& text) -> std::string {
+            T value{};
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lowest)
+                return "needs a whole number from " + std::to_string(lowest) + " that fits, got '" + text + "'";
+            text = std::to_string(value);
+            return {};
+        },
+        "");
+}
+
+/// Text that saved progress can use as a key: not empty, no leading or trailing spaces.
+CLI::Validator KeyText() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            if (text.empty()) return "needs a key that is not empty";
+            if (std::isspace(static_cast<unsigned char>(text.front())) || std::isspace(static_cast<unsigned char>(text.back())))
+                return "needs a key without leading or trailing spaces, got '" + text + "'";
+            return {};
+        },
+        "");
+}
 
 /// The whole parser, bound to `o`.
 std::unique_ptr<CLI::App> MakeParser(Options& o) {
@@ -66,13 +97,28 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
     app->add_flag("--headless", o.headless, "no window and no sound");
     app->add_option("--seconds", o.seconds, "stop after S seconds of real (unscaled) game time")
         ->type_name("S")
-        ->check(Number("a non-negative number", kNonNegative));
-    app->add_option("--frames", o.frames, "stop after N frames")->type_name("N")->transform(WholeNumber<long long>());
-    app->add_option("--frame-time", o.frameTime, "headless frame time in seconds, in (0, 1] (default 1/60)")
+        ->check(Number("a number of seconds above 0 and at most a year", kDuration));
+    app->add_option("--frames", o.frames, "stop after N frames")->type_name("N")->transform(WholeNumberFrom<long long>(0));
+    // Below 1e-5 s a frame no longer moves a float clock that has run for hours.
+    app->add_option("--frame-time", o.frameTime, "headless frame time in seconds, in [0.00001, 1] (default 1/60)")
         ->type_name("S")
-        ->check(Number("a number in (0, 1] seconds", [](double d) { return d > 0 && d <= 1; }));
-    app->add_option("--scene", o.scene, "start in this scene (build index or name)")->type_name("N|NAME");
-    app->add_option("--input", o.input, "scripted input timeline (JSON)")->type_name("FILE");
+        ->check(Number("a number in [0.00001, 1] seconds", [](double d) { return d >= 1e-5 && d <= 1; }));
+    app->add_option("--scene", o.scene, "start in this scene (build index or name)")
+        ->type_name("N|NAME")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text.empty()) return "needs a build index or a scene name";
+                if (text.find_first_not_of("0123456789") != std::string::npos) return {};
+                int index = 0;
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+                if (ec != std::errc() || end != text.data() + text.size())
+                    return "needs a build index that fits, got '" + text + "'";
+                return {};
+            },
+            ""));
+    CLI::Option* input = app->add_option("--input", o.input, "scripted input timeline (JSON)")->type_name("FILE");
+    app->add_flag("--loop", o.loop, "play the --input timeline again whenever it ends (needs --seconds or --frames)")
+        ->needs(input);
     app->add_option("--seed", o.seed, "fixed random seed")->type_name("N")->transform(WholeNumber<unsigned long long>());
     app->add_option("--data-dir", o.dataDir, "saved progress, analytics and logs")->type_name("DIR");
     app->add_option("--content", o.contentDir, "load content from this folder")->type_name("DIR");
@@ -87,7 +133,7 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
             ->type_name("FILE");
     app->add_option("--at", o.screenshotAt, "when to take the screenshot (seconds of unscaled time)")
         ->type_name("S")
-        ->check(Number("a non-negative number", kNonNegative))
+        ->check(Number("a number of seconds from 0 to a year", [](double d) { return kNonNegative(d) && d <= kLongestRun; }))
         ->needs(screenshot);
     app->add_flag("--validate", o.validate, "load every scene and template, report the first fault, and exit");
     app->add_flag("--verbose", o.verbose, "print debug lines of the log");
@@ -96,9 +142,9 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
     CLI::App* prefs = app->add_subcommand("prefs", "read and write the saved progress of --data-dir (see tether prefs --help)");
     prefs->add_subcommand("list", "print every saved key and its value");
     CLI::App* get = prefs->add_subcommand("get", "print one saved value");
-    get->add_option("KEY", o.prefsKey, "the saved key")->required();
+    get->add_option("KEY", o.prefsKey, "the saved key")->required()->check(KeyText());
     CLI::App* set = prefs->add_subcommand("set", "save a value");
-    set->add_option("KEY", o.prefsKey, "the saved key")->required();
+    set->add_option("KEY", o.prefsKey, "the saved key")->required()->check(KeyText());
     set->add_option("VALUE", o.prefsValue, "a 32-bit whole number")->required()->transform(WholeNumber<std::int32_t>());
     // Set last: subcommands copy their parent's footer when they are added.
     app->footer(
@@ -146,6 +192,7 @@ Options ParseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::ParseError& e) {
         throw UsageError{OneLine(e.what())};
     }
+    if (o.loop && !o.seconds && !o.frames) throw UsageError{"--loop needs --seconds or --frames, or it would never end"};
     CLI::App* prefs = app->get_subcommand("prefs");
     o.prefs = prefs->parsed();
     if (o.prefs) {

@@ -28,6 +28,7 @@ struct Options {
     std::optional<double> screenshotAt;
     bool verbose = false;
     bool validate = false;
+    bool loop = false;  // replay --input whenever it ends
 
     // `tether prefs list | get KEY | set KEY VALUE`
     bool prefs = false;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/content_check.h"
 #include "app/session.h"
 #include "game/setup.h"
 #include "app/window_loop.h"
@@ -17,6 +18,8 @@ namespace {
 
 int RunPrefs(const tether::Options& o) {
     engine::Database db(tether::FindDataDir(o.dataDir));
+    // Beside a running game the command may wait a few seconds for the file.
+    db.SetBusyWait(5000);
     engine::PrefsStore prefs(db);
     if (o.prefsCommand == "list") {
         for (const auto& e : prefs.Entries()) std::cout << e.Key << " " << e.Value << "\n";
@@ -31,6 +34,7 @@ int RunPrefs(const tether::Options& o) {
         return 0;
     }
     prefs.SetInt(o.prefsKey, o.prefsValue);
+    if (!prefs.Flush(5000)) throw engine::StorageError("Data file " + db.FilePath().string() + " is held by another writer; " + o.prefsKey + " was not written");
     return 0;
 }
 
@@ -44,6 +48,7 @@ int RunHeadless(const tether::Options& o, const char* argv0) {
     while (!session.QuitRequested()) {
         if (o.frames && session.Frames() >= *o.frames) break;
         if (session.Elapsed() + 1e-9 >= limit) break;
+        if (o.loop && session.Input().Timeline() && session.Input().Timeline()->Finished()) session.RestartTimeline();
         session.Tick(dt);
     }
     tether::WriteReport(session, o);
@@ -69,19 +74,22 @@ int main(int argc, char** argv) {
     try {
         if (o.log) engine::AddLogFile(*o.log);
         if (o.prefs) return RunPrefs(o);
+        // A run reads the same files as --validate and refuses the same faults before its first
+        // frame: nothing is half-loaded, and a scene reached later cannot fail mid-play.
+        tether::CheckContent(tether::FindContentDir(o.contentDir, argv[0]), o.input);
         if (o.validate) {
-            engine::ContentLoader loader(tether::FindContentDir(o.contentDir, argv[0]));
-            // Everything content can name must be known, as in a real session.
-            engine::World registry;
-            tether::RegisterEngineComponents();
-            game::Install(registry, loader);
-            loader.Validate();
             std::cout << "tether: content is valid\n";
             return 0;
         }
-        if (o.screenshot) return tether::RunScreenshot(o, argv[0]);
-        if (!o.headless) return tether::RunWindowed(o, argv[0]);
-        return RunHeadless(o, argv[0]);
+        int code = 0;
+        if (o.screenshot) code = tether::RunScreenshot(o, argv[0]);
+        else if (!o.headless) code = tether::RunWindowed(o, argv[0]);
+        else code = RunHeadless(o, argv[0]);
+        if (std::string fault = engine::LogFileFault(); !fault.empty()) {
+            std::cerr << "tether: " << fault << "\n";
+            return code ? code : 1;
+        }
+        return code;
     } catch (const engine::InputError& e) {
         std::cerr << "tether: input error: " << e.what() << "\n";
         return 2;

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "game/npc/fright_log.h"
 #include "game/level/cutscene_log.h"
 #include "game/setup.h"
+#include "game/level/world_floor.h"
 #include "kit/character/character_health.h"
 #include "kit/character/character_motor.h"
 #include "kit/character/follow_camera.h"
@@ -113,7 +115,8 @@ Session::Session(const SessionSettings& settings)
         if (auto* physics = scratch.GetSystem<engine::PhysicsSystem>()) physics->OnSceneLoaded(scratch);
         prepared.Put(navigation.Prepare(scratch));
     });
-    m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string());
+    // Every controller is read now, so a malformed one stops the run before its first frame.
+    m_World->AddSystem<engine::AnimationSystem>((settings.contentDir / "animators").string()).Library().LoadAll();
     // Headless it only computes visibility; the window loop attaches a renderer to it.
     m_World->AddSystem<engine::RenderSystem>();
     engine::AudioSystemOptions audio;
@@ -181,6 +184,10 @@ Session::Session(const SessionSettings& settings)
     if (const char* env = std::getenv("TETHER_REMOTE_CONFIG"); !remoteConfig && env && *env) remoteConfig = env;
     game::AddAdServices(*m_World, settings.contentDir, &m_Storage->RemoteConfig(), remoteConfig);
     m_Report->Add("ads", game::AdsReport);
+    m_Report->Add("floor", [](engine::World& w) {
+        auto* floor = w.GetSystem<game::WorldFloor>();
+        return floor ? floor->Report() : engine::Json();
+    });
     m_Content.Install(*m_World);
 
     // Timeline camera turns go to the camera that follows the hero.
@@ -204,7 +211,9 @@ Session::Session(const SessionSettings& settings)
     if (settings.scene) {
         const std::string& s = *settings.scene;
         bool numeric = !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-        sceneIndex = numeric ? std::stoi(s) : m_World->BuildIndexOf(s);
+        sceneIndex = -1;
+        if (!numeric) sceneIndex = m_World->BuildIndexOf(s);
+        else if (std::from_chars(s.data(), s.data() + s.size(), sceneIndex).ec != std::errc()) sceneIndex = -1;
         if (sceneIndex < 0 || sceneIndex >= static_cast<int>(m_World->BuildList().size()))
             throw engine::ContentError("build.json", "", "", "scenes", "no scene '" + s + "' in the build list");
     }
@@ -273,13 +282,21 @@ void Session::InstallTimeline(const std::string& file) {
 
 void Session::Tick(float dt) {
     float capped = std::min(dt, m_World->Time().maximumDeltaTime);
-    m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped);
+    m_Input->BeginFrame(capped, m_World->Time().unscaledTime + capped - m_TimelineStart);
     // The ears are where the picture is taken from (the camera placed last frame), so spatial
     // sounds such as blows are heard at the hero rather than at the world's origin.
     if (auto* audio = m_World->GetSystem<engine::AudioModule>())
         if (engine::Camera* cam = engine::Camera::Main(*m_World))
             audio->SetListener(cam->GetTransform().Position(), cam->GetTransform().Rotation());
     m_World->Tick(dt);
+}
+
+void Session::RestartTimeline() {
+    engine::TimelinePlayer* player = m_Input->Timeline();
+    if (!player) return;
+    // The same player and input source again: a new one per loop would use up the sources.
+    player->Restart();
+    m_TimelineStart = m_World->Time().unscaledTime;
 }
 
 bool Session::QuitRequested() const { return m_World->QuitRequested(); }

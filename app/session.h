@@ -43,6 +43,8 @@ public:
 
     /// One frame of dt real seconds: input first, then the world's frame.
     void Tick(float dt);
+    /// Plays the timeline again from its start (a soak loops the demo).
+    void RestartTimeline();
     /// The game asked to quit, or the timeline's quit event fired.
     bool QuitRequested() const;
     /// Seconds of unscaled time since the session started.
@@ -61,6 +63,7 @@ public:
 
 private:
     void InstallTimeline(const std::string& file);
+    double m_TimelineStart = 0;  // unscaled time at which the timeline (re)started [s]
 
     std::unique_ptr<engine::World> m_World;
     engine::ContentLoader m_Content;

@@ -15,6 +15,7 @@
 #include "engine/render/render_system.h"
 #include "kit/services/ad_networks.h"
 #include "kit/services/remote_config_client.h"
+#include "game/level/world_floor.h"
 
 namespace {
 
@@ -32,11 +33,13 @@ TEST(SessionSystems, EachEngineSystemRunsInItsPhase) {
         engine::WorldSystem* system;
         const char* name;
     } cases[] = {
+        {engine::FramePhase::FrameBegin, world.GetSystem<engine::StorageSystem>(), "storage"},
         {engine::FramePhase::FixedStep, world.GetSystem<engine::PhysicsSystem>(), "physics"},
         {engine::FramePhase::Navigate, world.GetSystem<engine::NavigationSystem>(), "navigation"},
         {engine::FramePhase::Animate, world.GetSystem<engine::AnimationSystem>(), "animation"},
         {engine::FramePhase::Audio, world.GetSystem<engine::AudioModule>(), "audio"},
         {engine::FramePhase::Render, world.GetSystem<engine::RenderSystem>(), "render"},
+        {engine::FramePhase::EndOfFrame, world.GetSystem<game::WorldFloor>(), "floor"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.system, nullptr) << c.name;

@@ -21,9 +21,22 @@
 #include "engine/render/screenshot.h"
 #include "engine/render/window_input.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tether {
 
 namespace {
+
+// Mesa's software GL keeps allocations from its JIT code for the life of the process, with no
+// symbols to suppress them by: under the leak checker a GL run would end with exit 1 for the
+// driver's memory. Headless runs and the tests keep the leak check.
+void IgnoreGlDriverLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+}
 
 constexpr double kDefaultScreenshotAt = 2.0;  // [s]
 
@@ -99,6 +112,9 @@ void WriteReport(Session& session, const Options& o) {
     std::ofstream out(*o.report);
     if (!out) throw std::runtime_error("cannot write the report " + *o.report);
     out << session.Report().dump(2) << "\n";
+    // A full disk shows only when the buffer goes out.
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write the report " + *o.report + " (the write failed)");
 }
 
 bool HasDisplay() {
@@ -108,6 +124,7 @@ bool HasDisplay() {
 }
 
 int RunWindowed(const Options& o, const char* argv0) {
+    IgnoreGlDriverLeaks();
     if (!HasDisplay()) {
         std::cerr << "tether: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
                      "use --headless, or --screenshot FILE\n";
@@ -164,6 +181,7 @@ int RunWindowed(const Options& o, const char* argv0) {
 }
 
 int RunScreenshot(const Options& o, const char* argv0) {
+    IgnoreGlDriverLeaks();
     std::unique_ptr<engine::RenderWindow> window = OpenScreenshotWindow();
     if (!window) return 2;
     Session session(SettingsFor(o, argv0, true));

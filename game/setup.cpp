@@ -31,6 +31,7 @@
 #include "kit/city/city_map.h"
 #include "kit/city/place_at.h"
 #include "kit/character/player_controller.h"
+#include "game/level/world_floor.h"
 
 namespace game {
 
@@ -65,6 +66,8 @@ void Install(engine::World& world, engine::ContentLoader& content) {
     r.Register<DialogueManager>();
     r.Register<SmoothFollow>();
     InstallMenus(world);
+
+    if (!world.GetSystem<WorldFloor>()) world.AddSystem<WorldFloor>();
 
     kit::Hooks& hooks = kit::Hooks::Of(world);
     hooks.HeroDied = [](engine::Object& hero) {

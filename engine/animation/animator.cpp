@@ -10,6 +10,16 @@ void Animator::Awake() {
     if (!Controller.empty()) SetController(Controller);
 }
 
+void Animator::OnValidate() {
+    auto* system = GetWorld().GetSystem<AnimationSystem>();
+    if (!system || Controller.empty()) return;
+    try {
+        system->Library().Get(Controller);
+    } catch (const LoadError& e) {
+        throw FieldError("Controller", "controller '" + Controller + "' cannot be loaded: " + e.what());
+    }
+}
+
 void Animator::SetController(const std::string& name) {
     Controller = name;
     auto* system = GetWorld().GetSystem<AnimationSystem>();

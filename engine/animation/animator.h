@@ -29,6 +29,8 @@ public:
         v.Field("Speed", Speed);
     }
 
+    /// Content naming a controller that is missing or malformed is refused at load.
+    void OnValidate() override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -66,12 +66,21 @@ TEST(AnimatorComponent, DisabledAnimatorsAndFrozenTimeHold) {
     EXPECT_GT(a->GetCurrentAnimatorStateInfo(0).NormalizedTime, t);
 }
 
-TEST(AnimatorComponent, MissingControllerIsLoggedAndCallsAreSkipped) {
+// Content that names a missing controller is refused at load (the content loader calls
+// OnValidate); only an animator built in code gets as far as the log, and its calls are skipped.
+TEST(AnimatorComponent, MissingControllerIsRefusedAtLoadAndCallsAreSkippedInCode) {
     Scene s;
     LogCapture log;
     Object* o = s.world.CreateObjectUnderConstruction("Broken", nullptr);
     auto* a = o->AddComponent<Animator>();
     a->Controller = "no_such_controller";
+    try {
+        a->OnValidate();
+        ADD_FAILURE() << "a missing controller passed the load check";
+    } catch (const FieldError& e) {
+        EXPECT_EQ(e.Field(), "Controller");
+        EXPECT_NE(std::string(e.what()).find("no_such_controller.json"), std::string::npos) << e.what();
+    }
     s.world.FinishConstruction(o);
     EXPECT_EQ(a->Get(), nullptr);
     EXPECT_TRUE(log.ContainsFragment("no_such_controller"));

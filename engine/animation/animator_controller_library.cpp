@@ -1,6 +1,8 @@
 #include "engine/animation/animator_controller_library.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace engine {
 
@@ -16,6 +18,16 @@ std::shared_ptr<const AnimatorController> AnimatorControllerLibrary::Get(std::st
     auto controller = AnimatorController::LoadFile(path);
     m_Loaded.emplace(key, controller);
     return controller;
+}
+
+void AnimatorControllerLibrary::LoadAll() {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(m_Directory, ec)) return;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Directory, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());  // the first fault reported is the same every run
+    for (const auto& f : files) Get(f.stem().string());
 }
 
 size_t AnimatorControllerLibrary::LoadedCount() const {

@@ -20,6 +20,9 @@ public:
     /// The controller "<directory>/<name>.json" (name may carry the ".json" itself); loaded on
     /// first use. Throws AnimatorLoadError when the file is missing or malformed.
     std::shared_ptr<const AnimatorController> Get(std::string_view name);
+    /// Loads every controller file of the directory, so a malformed one stops a run before its
+    /// first frame; throws AnimatorLoadError naming the first bad file.
+    void LoadAll();
     /// Number of controllers loaded so far.
     size_t LoadedCount() const;
     const std::string& Directory() const { return m_Directory; }

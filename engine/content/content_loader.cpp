@@ -93,7 +93,12 @@ int ContentLoader::LayerIndex(const std::string& name) const {
 Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* parent, const std::string& file,
                                    std::vector<Pending>& pending, const std::string& parentPath) {
     if (!j.is_object()) throw ContentError(file, parentPath, "", "", "an object entry must be a JSON object");
-    std::string name = j.value("name", std::string("Object"));
+    std::string name = "Object";
+    if (j.contains("name")) {
+        if (!j["name"].is_string() || j["name"].get_ref<const std::string&>().empty())
+            throw ContentError(file, parentPath, "", "name", "expected a non-empty text, found " + detail::Excerpt(j["name"]));
+        name = j["name"].get<std::string>();
+    }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     for (auto it = j.begin(); it != j.end(); ++it)
         if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
@@ -106,8 +111,13 @@ Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* paren
     Object* o = nullptr;
     bool fromTemplate = false;
     if (j.contains("template")) {
-        if (!j["template"].is_string()) throw fail("template", "expected a template name");
-        Object* tpl = Template(world, j["template"].get<std::string>());
+        if (!j["template"].is_string() || j["template"].get_ref<const std::string&>().empty())
+            throw fail("template", "expected a template name");
+        const std::string tplName = j["template"].get<std::string>();
+        // The object that names a missing template is the fault to point at.
+        if (tplName.find_first_of("/\\") != std::string::npos || !std::filesystem::exists(m_Root / ("templates/" + tplName + ".json")))
+            throw fail("template", "no template '" + tplName + "' (templates/" + tplName + ".json)");
+        Object* tpl = Template(world, tplName);
         o = world.CloneUnderConstruction(*tpl, parent);
         if (j.contains("name")) o->SetName(name);
         else path = parentPath.empty() ? o->Name() : parentPath + "/" + o->Name();
@@ -126,7 +136,7 @@ Object* ContentLoader::BuildObject(World& world, const Json& j, Transform* paren
             if (l.is_string()) layer = LayerIndex(l.get<std::string>());
             else if (l.is_number_integer() && !l.is_number_unsigned()) layer = l.get<std::int64_t>();
             else if (l.is_number_unsigned() && l.get<std::uint64_t>() <= 31) layer = l.get<std::int64_t>();
-            if (layer < 0 || layer > 31) throw fail("layer", "unknown layer " + l.dump());
+            if (layer < 0 || layer > 31) throw fail("layer", "unknown layer " + detail::Excerpt(l));
             o->SetLayer(static_cast<int>(layer));
         }
         if (j.contains("active")) {
@@ -230,6 +240,9 @@ void ContentLoader::ApplyFields(World& world, std::vector<Pending>& pending, con
                 f->ops->fromJson(it.value(), f->value, resolver, f->limits);
             } catch (const FieldError& e) {
                 throw ContentError(file, p.path, typeName, e.Within(key).Field(), e.Reason());
+            } catch (const Json::exception& e) {
+                // A reader that trusted a value's type: still a fault of this field, not a crash.
+                throw ContentError(file, p.path, typeName, key, std::string("unexpected value: ") + e.what());
             }
         }
         for (const auto& f : fields)
@@ -318,7 +331,10 @@ std::vector<Object*> ContentLoader::BuildSceneFrom(World& world, const std::stri
                 std::string type = g["type"].get<std::string>();
                 auto gen = m_Generators.find(type);
                 if (gen == m_Generators.end()) throw ContentError(file, type, "", "", "unknown generator");
-                Object* root = world.CreateObjectUnderConstruction(g.value("name", type), nullptr);
+                const bool named = g.contains("name") && g["name"].is_string() && !g["name"].get_ref<const std::string&>().empty();
+                if (g.contains("name") && !named)
+                    throw ContentError(file, type, "", "name", "expected a non-empty text, found " + detail::Excerpt(g["name"]));
+                Object* root = world.CreateObjectUnderConstruction(named ? g["name"].get<std::string>() : type, nullptr);
                 roots.push_back(root);
                 try {
                     gen->second(world, g, &root->GetTransform());
@@ -335,9 +351,10 @@ std::vector<Object*> ContentLoader::BuildSceneFrom(World& world, const std::stri
     return roots;
 }
 
-void ContentLoader::Validate() {
+void ContentLoader::Validate(const std::function<void(World&)>& prepare) {
     auto scenes = LoadBuildList();
     World scratch;
+    if (prepare) prepare(scratch);
     for (const auto& s : scenes) {
         auto roots = BuildScene(scratch, s);
         for (Object* r : roots) scratch.DestroyImmediate(r);

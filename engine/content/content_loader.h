@@ -77,8 +77,9 @@ public:
     void AddGenerator(const std::string& type, SceneGenerator generator) { m_Generators[type] = std::move(generator); }
     /// Reads and parses a JSON file under the content folder; ContentError when it cannot.
     Json ReadJson(const std::string& relativePath) const;
-    /// Checks every scene of the build list and every template by loading them into a scratch world.
-    void Validate();
+    /// Checks every scene of the build list and every template by loading them into a scratch
+    /// world, which `prepare` may give the systems that components check themselves against.
+    void Validate(const std::function<void(World&)>& prepare = {});
 
 private:
     struct Pending;

@@ -154,7 +154,20 @@ TEST_F(ContentFixture, EachKindOfFaultNamesFileObjectComponentAndField) {
          "Power", "must be in -128..127, not 300"},
         {"inside a record", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Steps": [{"Time": 1}, {"Time": -1}]}]}]})",
          "A", "Door", "Steps[1].Time", "must be >= 0, not -1"},
-        {"bad template", R"({"objects": [{"name": "A", "template": "missing"}]})", "", "", "", "cannot open"},
+        // The object that names a missing template is the one to point at.
+        {"bad template", R"({"objects": [{"name": "A", "template": "missing"}]})", "A", "", "template",
+         "no template 'missing' (templates/missing.json)"},
+        {"empty template", R"({"objects": [{"name": "A", "template": ""}]})", "A", "", "template", "expected a template name"},
+        {"name not text", R"({"objects": [{"name": 7}]})", "", "", "name", "expected a non-empty text, found 7"},
+        {"number past a double", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})", "", "", "", "number overflow"},
+        {"float past a float", R"({"objects": [{"name": "A", "position": [1e300, 0, 0]}]})", "A", "", "position/rotation/scale",
+         "expected a list of 3 numbers"},
+        {"deep value", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Count": )" + std::string(100, '[') +
+                           std::string(100, ']') + "}]}]}",
+         "", "", "", "nested deeper than 64 levels at line 1"},
+        {"long value quoted short", R"({"objects": [{"name": "A", "components": [{"type": "Door", "Count": ")" +
+                                        std::string(5000, 'x') + R"("}]}]})",
+         "A", "Door", "Count", "xxx..."},
     };
     for (const auto& c : cases) {
         Write("scenes/level.json", c.scene);

@@ -83,6 +83,8 @@ const FieldOps& FieldOpsFor<EventList>() {
                 } catch (const FieldError& err) {
                     throw FieldError(where + err.what());
                 }
+                if (e.contains("component") && !e["component"].is_string())
+                    throw FieldError(where + "component: expected a type name, found " + detail::Excerpt(e["component"]));
                 std::string component = e.value("component", std::string("Object"));
                 std::string method = e["method"].get<std::string>();
                 std::any arg;

@@ -34,6 +34,10 @@ private:
 std::string LoadErrorText(const std::string& file, const std::string& object, const std::string& component,
                           const std::string& field, const std::string& reason);
 
+/// Limits on every file the game reads: size [bytes] and nesting [levels of lists and objects].
+inline constexpr std::size_t kMaxJsonBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
 /// Parses JSON text; a fault is a LoadError naming `file`. Every content and settings file is
 /// parsed here, so limits on a whole file belong here.
 Json ParseJson(std::string_view text, const std::string& file);

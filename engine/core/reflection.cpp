@@ -42,8 +42,18 @@ FieldLimits Combine(const FieldLimits& a, const FieldLimits& b) {
     return out;
 }
 
+std::string detail::Excerpt(const Json& value) {
+    constexpr std::size_t kShown = 48;
+    // A long list or object is cut before it is written out in full.
+    if (value.is_array() && value.size() > kShown) return "[... " + std::to_string(value.size()) + " items]";
+    if (value.is_object() && value.size() > kShown) return "{... " + std::to_string(value.size()) + " keys}";
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+    return text;
+}
+
 void detail::TypeMismatch(const char* expected, const Json& got) {
-    throw FieldError(std::string("expected ") + expected + ", found " + (got.is_null() ? "null" : got.dump()));
+    throw FieldError(std::string("expected ") + expected + ", found " + (got.is_null() ? "null" : Excerpt(got)));
 }
 
 namespace {
@@ -121,7 +131,7 @@ std::int64_t detail::ReadEnum(const Json& j, std::int64_t lowest, std::int64_t h
             if (j.is_string() && j.get_ref<const std::string&>() == limits.names[i]) return static_cast<std::int64_t>(i);
             list += std::string(i ? ", \"" : "\"") + limits.names[i] + "\"";
         }
-        throw FieldError("expected one of " + list + ", found " + j.dump());
+        throw FieldError("expected one of " + list + ", found " + Excerpt(j));
     }
     if (!j.is_number_integer()) TypeMismatch("an integer (enum value)", j);
     return ReadSigned(j, lowest, highest, limits);
@@ -130,7 +140,7 @@ std::int64_t detail::ReadEnum(const Json& j, std::int64_t lowest, std::int64_t h
 double detail::ReadNumber(const Json& j, double largest, const FieldLimits& limits) {
     if (!j.is_number()) TypeMismatch("a number", j);
     const double v = j.get<double>();
-    if (!std::isfinite(v) || std::fabs(v) > largest) throw FieldError("must be a finite number, not " + j.dump());
+    if (!std::isfinite(v) || std::fabs(v) > largest) throw FieldError("must be a finite number, not " + Excerpt(j));
     CheckBounds(v, limits, j.dump());
     return v;
 }

@@ -204,6 +204,8 @@ struct IsHandle<Handle<T>> : std::true_type {
 };
 
 [[noreturn]] void TypeMismatch(const char* expected, const Json& got);
+/// A value as messages quote it: its JSON text, cut short past a few dozen characters.
+std::string Excerpt(const Json& value);
 Vector2 Vector2FromJson(const Json& j);
 Vector3 Vector3FromJson(const Json& j);
 Quaternion QuaternionFromJson(const Json& j);

@@ -27,6 +27,11 @@ const char* TimelineEventTypeName(TimelineEventType type) {
 
 namespace {
 
+// A timeline is a scripted play of minutes or hours: times past a day are mistakes that would
+// keep a run going for ever, and places past this are far outside any city.
+constexpr double kDay = 24.0 * 3600;
+constexpr double kFarthest = 100000;
+
 constexpr const char* kTypeNames[] = {"press", "axis", "click", "place", "camera", "message", "quit", "spawn"};
 
 // One event as written: which keys it takes depends on its type.
@@ -37,16 +42,16 @@ struct EventRecord {
     std::optional<Vector3> Position;
 
     void Describe(FieldVisitor& v) {
-        v.Field("at", E.At, AtLeast(0), Required);
+        v.Field("at", E.At, Range(0, kDay), Required);
         switch (E.Type) {
             case TimelineEventType::Press:
                 v.Field("button", E.Button, NonEmpty, Required);
-                v.Field("duration", E.Duration, AtLeast(0));
+                v.Field("duration", E.Duration, Range(0, kDay));
                 break;
             case TimelineEventType::Axis:
                 v.Field("axis", E.Axis, NonEmpty, Required);
                 v.Field("value", E.Value, Range(-1, 1), Required);
-                v.Field("until", E.Until, Required);
+                v.Field("until", E.Until, Range(0, kDay), Required);
                 break;
             case TimelineEventType::Click:
                 v.Field("path", Path, NonEmpty);
@@ -54,7 +59,7 @@ struct EventRecord {
                 break;
             case TimelineEventType::Place:
                 v.Field("path", E.Path, NonEmpty, Required);
-                v.Field("position", Position);
+                v.Field("position", Position, Range(-kFarthest, kFarthest));
                 v.Field("to", To, NonEmpty);
                 v.Field("rotation", E.Rotation);
                 v.Field("yaw", Yaw);
@@ -72,7 +77,7 @@ struct EventRecord {
             case TimelineEventType::Spawn:
                 v.Field("template", E.Template, NonEmpty, Required);
                 v.Field("name", E.Name);
-                v.Field("position", E.Position, Required);
+                v.Field("position", E.Position, Range(-kFarthest, kFarthest), Required);
                 v.Field("yaw", Yaw);
                 break;
         }

@@ -3,7 +3,7 @@
 // while the game is paused (time scale 0) exactly as when it runs.
 //
 // Format — one object with an "events" list; any object may carry a "comment" string. Every
-// event has "at" [s of unscaled time since the timeline started, >= 0] and a "type":
+// event has "at" [s of unscaled time since the timeline started, 0..86400, at most a day; "duration" and "until" too] and a "type":
 //   { "at": 1.0, "type": "press", "button": "Punch" }                   down for one frame
 //   { "at": 2.0, "type": "press", "button": "Fire1", "duration": 0.5 }  held for 0.5 s
 //   { "at": 3.0, "type": "axis", "axis": "Vertical", "value": 1, "until": 5.0 }

@@ -25,6 +25,15 @@ TimelinePlayer::TimelinePlayer(InputSystem& input, InputTimeline timeline)
     }
 }
 
+void TimelinePlayer::Restart() {
+    m_Input.ReleaseSource(m_Source);
+    m_Next = 0;
+    m_Holds.clear();
+    m_HoldCounts.clear();
+    m_Intervals.clear();
+    m_Quit = false;
+}
+
 void TimelinePlayer::Advance(double unscaledTime) {
     const double now = unscaledTime + kSlack;
     const auto& events = m_Timeline.Events;

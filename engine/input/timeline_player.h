@@ -44,6 +44,9 @@ public:
     void Advance(double unscaledTime);
     /// True once every event has started and every hold and interval has ended.
     bool Finished() const;
+    /// Plays the timeline again from its start (time 0 is the caller's next Advance origin),
+    /// on the same input source: everything held is let go first.
+    void Restart();
     /// True once a quit event has fired.
     bool QuitRequested() const { return m_Quit; }
     /// The timeline being played.

@@ -124,6 +124,33 @@ TEST(TimelinePlayer, LongFramesStillShowEveryPressAndInterval) {
     EXPECT_TRUE(player.Finished());
 }
 
+// A soak loops one timeline for hours: each restart replays it on the same source, and a hold
+// cut short by the restart is let go.
+TEST(TimelinePlayer, RestartReplaysOnTheSameSourceHoweverOften) {
+    const char* script = R"({"events": [
+      { "at": 0.5, "type": "press", "button": "Punch" },
+      { "at": 0.5, "type": "press", "button": "Fire1", "duration": 5 },
+      { "at": 1.0, "type": "quit" }
+    ]})";
+    InputSystem input;
+    TimelinePlayer player(input, InputTimeline::Parse(script, "loop.json"));
+    int punches = 0;
+    for (int loop = 0; loop < 200; ++loop) {
+        for (int frame = 0; frame < 3; ++frame) {
+            input.BeginFrame();
+            player.Advance(frame * 0.5);
+            punches += input.GetButtonDown("Punch");
+        }
+        EXPECT_TRUE(player.QuitRequested());
+        EXPECT_TRUE(input.GetButton("Fire1"));
+        player.Restart();
+        input.BeginFrame();
+        EXPECT_FALSE(input.GetButton("Fire1")) << "let go at the restart";
+        EXPECT_FALSE(player.QuitRequested());
+    }
+    EXPECT_EQ(punches, 200);
+}
+
 TEST(TimelinePlayer, OverlappingHoldsAndIntervalsCombine) {
     const char* script = R"({"events": [
       { "at": 1, "type": "press", "button": "Fire1", "duration": 2 },
@@ -176,10 +203,21 @@ TEST(InputTimeline, MalformedFilesNameTheFileEventAndField) {
         {R"({"events": [{"at": 1, "type": "press", "button": "Punch", "durration": 1}]})",
          R"(t.json: object 'press', field 'events[0].durration': no such field)"},
         {R"({"events": [{"at": 1, "type": "press", "button": "Punch", "duration": -1}]})",
-         R"(t.json: object 'press', field 'events[0].duration': must be >= 0, not -1)"},
+         R"(t.json: object 'press', field 'events[0].duration': must be in 0..86400, not -1)"},
         {R"({"events": [{"at": 1, "type": "jump"}]})", R"(t.json: field 'events[0].type': expected one of "press", "axis")"},
         {R"({"events": [{"type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': missing)"},
-        {R"({"events": [{"at": -0.5, "type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': must be >= 0)"},
+        {R"({"events": [{"at": -0.5, "type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': must be in 0..86400, not -0.5)"},
+        // Times past a day would keep a run going for ever.
+        {R"({"events": [{"at": 1e308, "type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': must be in 0..86400)"},
+        {R"({"events": [{"at": 1, "type": "axis", "axis": "Vertical", "value": 1, "until": 1e300}]})",
+         R"(t.json: object 'axis', field 'events[0].until': must be in 0..86400)"},
+        {R"({"events": [{"at": 1, "type": "press", "button": "Fire1", "duration": 1e308}]})",
+         R"(t.json: object 'press', field 'events[0].duration': must be in 0..86400)"},
+        {R"({"events": [{"at": 1e999, "type": "quit"}]})", R"(t.json: not valid JSON)"},
+        {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1e300, 0, 0]}]})",
+         R"(t.json: object 'place', field 'events[0].position': expected a list of 3 numbers)"},
+        {R"({"events": [{"at": 1, "type": "place", "path": "Hero", "position": [1e30, 0, 0]}]})",
+         R"(t.json: object 'place', field 'events[0].position[0]': must be in -100000..100000)"},
         {R"({"events": [{"at": "soon", "type": "quit"}]})", R"(t.json: object 'quit', field 'events[0].at': expected a number)"},
         {R"({"events": [{"at": 1, "type": "axis", "axis": "Vertical", "value": 2, "until": 2}]})",
          R"(t.json: object 'axis', field 'events[0].value': must be in -1..1, not 2)"},

@@ -1,6 +1,7 @@
 #include "engine/log/log.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include <spdlog/sinks/base_sink.h>
@@ -11,6 +12,8 @@ namespace engine {
 
 namespace {
 std::shared_ptr<spdlog::sinks::sink> g_Console;
+std::mutex g_FaultMutex;
+std::string g_LogFileFault;  // the first failed write to the log file
 
 std::shared_ptr<spdlog::logger> MakeLogger() {
     g_Console = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
@@ -29,10 +32,26 @@ spdlog::logger& Log() {
 }
 
 void AddLogFile(const std::string& path) {
+    // A log in a folder that is not there is a typo, not a folder to make.
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+        throw std::runtime_error("cannot write the log " + path + ": no folder " + parent.string());
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
     sink->set_pattern("[%H:%M:%S.%e] [%l] %v");
     Log().sinks().push_back(sink);
+    // A write that fails (a full disk) is kept for the caller to report once, not printed per line.
+    Log().set_error_handler([path](const std::string& message) {
+        std::lock_guard lock(g_FaultMutex);
+        if (g_LogFileFault.empty()) g_LogFileFault = "cannot write the log " + path + ": " + message;
+    });
     Log().flush_on(spdlog::level::info);
+}
+
+std::string LogFileFault() {
+    Log().flush();
+    std::lock_guard lock(g_FaultMutex);
+    return g_LogFileFault;
 }
 
 void SetConsoleLogLevel(spdlog::level::level_enum level) {

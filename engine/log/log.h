@@ -14,8 +14,11 @@ namespace engine {
 /// The shared logger (created on first use, writes to stderr).
 spdlog::logger& Log();
 
-/// Adds a copy of every line to a file (the --log option).
+/// Adds a copy of every line to a file (the --log option); throws std::runtime_error when its folder is missing.
 void AddLogFile(const std::string& path);
+
+/// The first failed write to the log file, after a flush; empty when every write went through.
+std::string LogFileFault();
 
 /// Minimum level printed to stderr; captured lines are kept whatever it is.
 void SetConsoleLogLevel(spdlog::level::level_enum level);

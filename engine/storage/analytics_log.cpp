@@ -15,9 +15,32 @@ void AnalyticsLog::LogEvent(std::string_view name, double time) {
 }
 
 void AnalyticsLog::LogEvent(std::string_view name, double time, std::int64_t wallTimeMs) {
-    Query q(m_Db.Internals(), "INSERT INTO analytics(name, wall_ms, time) VALUES(?1, ?2, ?3)");
-    q.Bind(1, name).Bind(2, wallTimeMs).Bind(3, time).Step("logging an analytics event");
-    Log().debug("Analytics event {} at {:.3f} s", name, time);
+    Pending e{std::string(name), time, wallTimeMs};
+    if (m_Pending.empty() && TryLog(e)) return;
+    m_Pending.push_back(std::move(e));
+}
+
+bool AnalyticsLog::TryLog(const Pending& e) {
+    const bool done = m_Db.TryWrite([&] {
+        Query q(m_Db.Internals(), "INSERT INTO analytics(name, wall_ms, time) VALUES(?1, ?2, ?3)");
+        q.Bind(1, e.Name).Bind(2, e.WallTimeMs).Bind(3, e.Time).Step("logging an analytics event");
+    });
+    if (done) Log().debug("Analytics event {} at {:.3f} s", e.Name, e.Time);
+    return done;
+}
+
+bool AnalyticsLog::Flush(int waitMs) {
+    if (m_Pending.empty()) return true;
+    const int frameWait = m_Db.BusyWait();
+    if (waitMs >= 0) m_Db.SetBusyWait(waitMs);
+    try {
+        while (!m_Pending.empty() && TryLog(m_Pending.front())) m_Pending.pop_front();
+    } catch (...) {
+        m_Db.SetBusyWait(frameWait);
+        throw;
+    }
+    m_Db.SetBusyWait(frameWait);
+    return m_Pending.empty();
 }
 
 std::vector<AnalyticsEvent> AnalyticsLog::Events(std::int64_t afterSequence) const {

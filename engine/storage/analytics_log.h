@@ -1,9 +1,11 @@
 #pragma once
 // Custom analytics events by name ("LevelComplete0", "LevelFailed3"), kept in the shared data
-// file in the order they were logged, each committed before LogEvent returns. The transport
+// file in the order they were logged, each committed before LogEvent returns (or, while another writer holds the
+// file, queued and logged in order by Flush). The transport
 // that sends them on reads them back with Events(afterSequence).
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +39,20 @@ public:
     int TotalCount() const;
     /// Removes every event (sequence numbers keep growing).
     void Clear();
+    /// Logs events that waited while another writer held the file, oldest first, waiting up to
+    /// waitMs [ms] (the frame's short wait when negative). True when none is left.
+    bool Flush(int waitMs = -1);
+    std::size_t PendingEvents() const { return m_Pending.size(); }
 
 private:
+    struct Pending {
+        std::string Name;
+        double Time = 0;
+        std::int64_t WallTimeMs = 0;
+    };
+    bool TryLog(const Pending& e);
     Database& m_Db;
+    std::deque<Pending> m_Pending;
 };
 
 }  // namespace engine

@@ -97,8 +97,11 @@ public:
 
         // Judge the file before changing anything in it, so a damaged or foreign file is moved
         // aside exactly as it was found.
+        // integrity_check, not quick_check: only it compares each index with its table, and a
+        // file with two pages swapped can pass quick_check while serving one tree as another.
+        // It reads every page: about a millisecond for a store of a few thousand events.
         std::string check;
-        if (!Pragma("PRAGMA quick_check", &check)) return OpenOutcome::Damaged;
+        if (!Pragma("PRAGMA integrity_check(1)", &check)) return OpenOutcome::Damaged;
         if (check != "ok") return Damage("integrity check failed: " + check);
 
         std::string appId;
@@ -154,7 +157,7 @@ private:
                 *firstValue = text ? text : "";
             }
             if (rc == SQLITE_ROW) {
-                // Drain: quick_check may report several problems, the first is enough.
+                // Drain: a check may report several problems, the first is enough.
                 while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
             }
         }
@@ -255,6 +258,9 @@ void Database::Impl::FinalizeAll() {
 }
 
 void Database::Impl::Fail(std::string_view doing) const {
+    const int primary = Db ? (sqlite3_extended_errcode(Db) & 0xff) : SQLITE_MISUSE;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw StorageBusy("Data file " + Quoted(Path) + ": " + std::string(doing) + " failed: " + sqlite3_errmsg(Db));
     throw StorageError("Data file " + Quoted(Path) + ": " + std::string(doing) + " failed: " +
                        (Db ? sqlite3_errmsg(Db) : "not open"));
 }
@@ -268,7 +274,10 @@ Database::Database(const fs::path& dataDir, const std::string& fileName) : m_Imp
 
     m_Impl->Path = dataDir / fileName;
     Opener opener(*m_Impl);
-    if (opener.Open() == OpenOutcome::Ready) return;
+    if (opener.Open() == OpenOutcome::Ready) {
+        SetBusyWait(kFrameBusyWaitMs);
+        return;
+    }
 
     DamagedFileReport report{m_Impl->Path, MoveAside(m_Impl->Path), opener.Reason()};
     Log().error("Data file {} is damaged ({}); moved it to {} and started a fresh store", Quoted(report.OriginalPath),
@@ -276,6 +285,7 @@ Database::Database(const fs::path& dataDir, const std::string& fileName) : m_Imp
     if (opener.Open() != OpenOutcome::Ready)
         throw StorageError("Cannot create a fresh data file " + Quoted(m_Impl->Path) + ": " + opener.Reason());
     m_Impl->Damaged = std::move(report);
+    SetBusyWait(kFrameBusyWaitMs);
 }
 
 Database::~Database() {
@@ -286,5 +296,38 @@ Database::~Database() {
 const fs::path& Database::FilePath() const { return m_Impl->Path; }
 
 const std::optional<DamagedFileReport>& Database::DamagedFile() const { return m_Impl->Damaged; }
+
+void Database::SetBusyWait(int milliseconds) {
+    m_Impl->BusyWaitMs = milliseconds;
+    sqlite3_busy_timeout(m_Impl->Db, milliseconds);
+}
+
+int Database::BusyWait() const { return m_Impl->BusyWaitMs; }
+
+bool Database::TryWrite(const std::function<void()>& body) {
+    try {
+        Query(*m_Impl, "BEGIN IMMEDIATE").Step("starting a write");
+    } catch (const StorageBusy&) {
+        return false;
+    }
+    try {
+        body();
+        Query(*m_Impl, "COMMIT").Step("committing a write");
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_Impl->Db)) sqlite3_exec(m_Impl->Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        try {
+            throw;
+        } catch (const StorageBusy&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int64_t Database::DataVersion() {
+    Query q(*m_Impl, "PRAGMA data_version");
+    q.Step("reading the data version");
+    return q.Int64(0);
+}
 
 }  // namespace engine

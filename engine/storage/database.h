@@ -3,7 +3,9 @@
 // analytics log. Every write commits on its own before the call returns (WAL journal with
 // full sync), so a kill at any moment loses nothing that a caller was told is written.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +18,13 @@ namespace engine {
 class StorageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// The file is held by another writer (another process) longer than the busy wait; the write
+/// can be made later.
+class StorageBusy : public StorageError {
+public:
+    using StorageError::StorageError;
 };
 
 /// What happened to a damaged data file found at open.
@@ -43,6 +52,19 @@ public:
     const std::filesystem::path& FilePath() const;
     /// Set when the file found at open was damaged and moved aside.
     const std::optional<DamagedFileReport>& DamagedFile() const;
+
+    /// How long a statement waits for another writer before it gives up [ms]. Short by default
+    /// (kFrameBusyWaitMs), so a store held by another process never stalls a frame for long.
+    void SetBusyWait(int milliseconds);
+    int BusyWait() const;
+    static constexpr int kFrameBusyWaitMs = 10;
+
+    /// Runs body inside one write transaction (BEGIN IMMEDIATE ... COMMIT), so what it reads is
+    /// the current row, whoever wrote it. False, with nothing changed, when another writer holds
+    /// the file; other faults throw StorageError.
+    bool TryWrite(const std::function<void()>& body);
+    /// Changes when another connection commits (SQLite's data_version).
+    std::int64_t DataVersion();
 
     struct Impl;
     /// For the stores built on this connection (their .cpp files only).

@@ -16,6 +16,7 @@ struct Database::Impl {
     sqlite3* Db = nullptr;
     std::filesystem::path Path;
     std::optional<DamagedFileReport> Damaged;
+    int BusyWaitMs = 0;
     std::unordered_map<std::string, sqlite3_stmt*> Statements;
 
     /// Prepared once per text, reused afterwards.

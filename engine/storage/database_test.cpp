@@ -241,3 +241,67 @@ TEST(Database, WritesSurviveSigkillRightAfterTheyReturn) {
         lastTickSoFar = ticks.back().Time;
     }
 }
+
+namespace {
+int RootPage(const fs::path& file, const std::string& name) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT rootpage FROM sqlite_schema WHERE name = '" + name + "'").c_str(), -1, &stmt, nullptr);
+    int page = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return page;
+}
+
+std::string QuickCheck(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    std::string out = sqlite3_step(stmt) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : "";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+}  // namespace
+
+// The saved-progress tree and the analytics name index are both one-page index trees: swapped,
+// each still looks like a sound tree, so quick_check passes, and the game would read analytics
+// rows as saved progress. Only integrity_check, which compares an index with its table, sees it.
+TEST(Database, SwappedPagesPassQuickCheckButAreFoundMovedAsideAndPlayGoesOnFresh) {
+    TempDir dir;
+    const fs::path file = dir.Path() / Database::kDefaultFileName;
+    {
+        Database db(dir.Path());
+        PrefsStore prefs(db);
+        prefs.SetInt("TotalCoins", 1750);
+        prefs.SetInt("Unlocked", 3);
+        AnalyticsLog log(db);
+        log.LogEvent("LevelComplete0", 1.0);
+        log.LogEvent("LevelFailed1", 2.0);
+    }
+    const int a = RootPage(file, "prefs"), b = RootPage(file, "analytics_name");
+    ASSERT_GT(a, 1);
+    ASSERT_GT(b, 1);
+    std::string bytes = ReadBytes(file);
+    const std::size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    ASSERT_GE(bytes.size(), pageSize * static_cast<std::size_t>(std::max(a, b)));
+    std::swap_ranges(bytes.begin() + static_cast<std::ptrdiff_t>((a - 1) * pageSize),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(a * pageSize),
+                     bytes.begin() + static_cast<std::ptrdiff_t>((b - 1) * pageSize));
+    WriteBytes(file, bytes);
+    ASSERT_EQ(QuickCheck(file), "ok") << "the damage this test is about";
+
+    LogCapture log;
+    Database db(dir.Path());
+    ASSERT_TRUE(db.DamagedFile().has_value());
+    EXPECT_NE(db.DamagedFile()->Reason.find("integrity check failed"), std::string::npos) << db.DamagedFile()->Reason;
+    EXPECT_TRUE(log.ContainsFragment("is damaged"));
+    ASSERT_EQ(DamagedCopies(dir.Path()).size(), 1u);
+    EXPECT_EQ(ReadBytes(DamagedCopies(dir.Path())[0]), bytes) << "moved aside exactly as found";
+    PrefsStore prefs(db);
+    EXPECT_TRUE(prefs.Keys().empty()) << "fresh progress, no analytics rows served as saved values";
+    prefs.SetInt("TotalCoins", 350);
+    EXPECT_EQ(PrefsStore(db).GetInt("TotalCoins"), 350);
+}

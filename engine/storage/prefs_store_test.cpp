@@ -133,3 +133,41 @@ TEST(PrefsStore, ReloadSeesWritesOfAnotherConnection) {
     game.Reload();
     EXPECT_EQ(game.GetInt("TotalCoins"), 5000);
 }
+
+// Two connections stand for two processes: the game's store with its copy, and the prefs command.
+TEST(PrefsStore, RulesRunOnTheRowOnFileAndWaitInOrderWhileAnotherWriterHoldsIt) {
+    TempDir dir;
+    Database game(dir.Path());
+    PrefsStore prefs(game);
+    prefs.SetInt("TotalCoins", 20);
+    {
+        Database other(dir.Path());
+        PrefsStore(other).SetInt("TotalCoins", 1000);
+    }
+    EXPECT_EQ(prefs.GetInt("TotalCoins"), 20) << "the copy is stale until refreshed";
+    EXPECT_EQ(prefs.Update("TotalCoins", 0, [](std::int32_t c) { return c + 350; }), 1350) << "built on the row on file";
+    {
+        Database other(dir.Path());
+        PrefsStore(other).SetInt("Unlocked", 4);
+    }
+    prefs.Refresh();
+    EXPECT_EQ(prefs.GetInt("Unlocked"), 4) << "refreshed on the other writer's commit";
+
+    // The other writer holds the file: writes queue, show at once, and land in order afterwards.
+    Database other(dir.Path());
+    ASSERT_TRUE(other.TryWrite([&] {
+        prefs.SetInt("CurrentLevel", 3);
+        EXPECT_EQ(prefs.Update("TotalCoins", 0, [](std::int32_t c) { return c + 1; }), 1351);
+        prefs.SetInt("CurrentLevel", 2);
+        EXPECT_EQ(prefs.PendingWrites(), 3u);
+        EXPECT_EQ(prefs.GetInt("CurrentLevel"), 2);
+        EXPECT_FALSE(prefs.Flush(0)) << "still held";
+    }));
+    EXPECT_TRUE(prefs.Flush());
+    EXPECT_EQ(prefs.PendingWrites(), 0u);
+    Database reader(dir.Path());
+    PrefsStore onFile(reader);
+    EXPECT_EQ(onFile.GetInt("CurrentLevel"), 2) << "the later write wins";
+    EXPECT_EQ(onFile.GetInt("TotalCoins"), 1351);
+    EXPECT_EQ(prefs.GetInt("TotalCoins"), 1351);
+}

@@ -70,7 +70,15 @@ void GameManager::Start() {
 }
 
 void GameManager::MissionStatment() {
-    if (ObjectivesHandler* h = ObjectivesHandler::instance(GetWorld()).Get()) h->InitMission(SavedProgress(GetWorld()).CurrentLevel());
+    ObjectivesHandler* h = ObjectivesHandler::instance(GetWorld()).Get();
+    if (!h) return;
+    const int level = SavedProgress(GetWorld()).CurrentLevel();
+    // Nothing starts, as before; the pause panel still leads out. Saved progress edited by hand
+    // (or by an old build) is the likely cause, so say so once.
+    if (level < 0 || level >= static_cast<int>(h->AllMissions.size()))
+        engine::Log().warn("saved \"CurrentLevel\" {} is not a mission of this level (0..{}); no mission starts", level,
+                           static_cast<int>(h->AllMissions.size()) - 1);
+    h->InitMission(level);
 }
 
 void GameManager::ShowMissionStatment() {

@@ -154,6 +154,19 @@ TEST(SavedProgressRules, RewardUnlocksAndNextLevel) {
     p.AdvanceLevel(5);
     EXPECT_EQ(p.CurrentLevel(), 0);
     EXPECT_EQ(p.Get("Unlocked", 0), 0) << "advancing never unlocks";
+
+    // One write with the final value: with the file held by another writer the rule waits as a
+    // single queued write, so no stop in between can leave a value past the missions on disk.
+    p.Set("CurrentLevel", 4);
+    Database other(dir.Path());
+    ASSERT_TRUE(other.TryWrite([&] {
+        p.AdvanceLevel(5);
+        EXPECT_EQ(world.GetSystem<StorageSystem>()->Prefs().PendingWrites(), 1u);
+        EXPECT_LT(p.CurrentLevel(), 5);
+    }));
+    const std::int32_t shown = p.CurrentLevel();
+    EXPECT_TRUE(world.GetSystem<StorageSystem>()->Flush(0));
+    EXPECT_EQ(p.CurrentLevel(), shown) << "the random pick is drawn once";
 }
 
 TEST(LevelRun, StatementThenPlayThenSuccessWithRewardAndPanels) {
@@ -259,8 +272,11 @@ TEST(LevelRun, SuccessAndDeathWithinThreeSecondsInBothOrders) {
 
 TEST(LevelRun, OutOfRangeLevelStartsNothing) {
     Level l;
+    LogCapture log;
     l.Progress().SetCurrentLevel(7);
     l.Seconds(2.0f);
+    EXPECT_EQ(log.Count("saved \"CurrentLevel\" 7 is not a mission of this level (0..1); no mission starts"), 1)
+        << "one warning at mission start";
     EXPECT_FALSE(l.mission->ActiveSelf());
     EXPECT_EQ(l.world.TimeScale(), 1.0f);
     EXPECT_EQ(l.oh->GetMissionStatment(7), "Kill them all.");

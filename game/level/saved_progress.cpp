@@ -1,5 +1,8 @@
 #include "game/level/saved_progress.h"
 
+#include <memory>
+#include <optional>
+
 #include "engine/core/world.h"
 #include "engine/log/log.h"
 #include "engine/storage/storage_system.h"
@@ -27,31 +30,68 @@ void SavedProgress::Set(const std::string& key, std::int32_t value) {
         engine::Log().error("saved progress is not available; {} = {} was not kept", key, value);
         return;
     }
-    m_Prefs->SetInt(key, value);
+    try {
+        m_Prefs->SetInt(key, value);
+    } catch (const engine::StorageError& e) {
+        // Play goes on with the value in memory; the success panel must still open.
+        engine::Log().error("saved progress: {} = {} was not written: {}", key, value, e.what());
+    }
 }
 
+std::int32_t SavedProgress::Update(const std::string& key, std::int32_t defaultValue,
+                                   const std::function<std::int32_t(std::int32_t)>& rule) {
+    if (!m_Prefs) {
+        engine::Log().error("saved progress is not available; {} was not changed", key);
+        return rule(defaultValue);
+    }
+    try {
+        return m_Prefs->Update(key, defaultValue, rule);
+    } catch (const engine::StorageError& e) {
+        engine::Log().error("saved progress: {} was not written: {}", key, e.what());
+        return m_Prefs->GetInt(key, defaultValue);
+    }
+}
+
+// Each rule is one transaction on the current row, so a value another process wrote meanwhile
+// (the prefs command line) is built on, not overwritten.
 std::int32_t SavedProgress::AddLevelReward() {
     std::int32_t reward = Wrap(static_cast<std::int64_t>(CurrentLevel()) * kCoinsPerLevel + kCoinsPerLevel);
-    Set("TotalCoins", Wrap(static_cast<std::int64_t>(TotalCoins()) + reward));
+    Update("TotalCoins", 0, [reward](std::int32_t coins) { return Wrap(static_cast<std::int64_t>(coins) + reward); });
     return reward;
 }
 
-void SavedProgress::CountSuccess() { Set("LevelOpen", Wrap(static_cast<std::int64_t>(LevelOpen()) + 1)); }
+void SavedProgress::CountSuccess() {
+    Update("LevelOpen", 1, [](std::int32_t count) { return Wrap(static_cast<std::int64_t>(count) + 1); });
+}
 
 void SavedProgress::UnlockAfterCompletion(std::int32_t sceneLevel) {
-    std::int32_t unlocked = Unlocked();
-    if (sceneLevel >= unlocked) Set("Unlocked", Wrap(static_cast<std::int64_t>(unlocked) + 1));
+    Update("Unlocked", 0, [sceneLevel](std::int32_t unlocked) {
+        return sceneLevel >= unlocked ? Wrap(static_cast<std::int64_t>(unlocked) + 1) : unlocked;
+    });
 }
 
 void SavedProgress::UnlockOnSuccessPanel() {
-    std::int32_t unlocked = Unlocked();
-    if (unlocked < CurrentLevel()) Set("Unlocked", Wrap(static_cast<std::int64_t>(unlocked) + 1));
+    const std::int32_t current = CurrentLevel();
+    Update("Unlocked", 0, [current](std::int32_t unlocked) {
+        return unlocked < current ? Wrap(static_cast<std::int64_t>(unlocked) + 1) : unlocked;
+    });
 }
 
 void SavedProgress::AdvanceLevel(std::int32_t missionCount) {
-    Set("CurrentLevel", Wrap(static_cast<std::int64_t>(CurrentLevel()) + 1));
-    if (CurrentLevel() < 0) Set("CurrentLevel", 0);
-    if (CurrentLevel() >= missionCount) Set("CurrentLevel", m_World.Random().Range(0, missionCount));
+    // The final value is worked out first and written once: no stop between two writes can leave
+    // "CurrentLevel" outside the missions. A random pick is drawn once, when first needed, so the
+    // rule gives the same answer however often the store runs it.
+    auto pick = std::make_shared<std::optional<std::int32_t>>();
+    engine::World* world = &m_World;
+    Update("CurrentLevel", 0, [missionCount, pick, world](std::int32_t level) {
+        std::int32_t next = Wrap(static_cast<std::int64_t>(level) + 1);
+        if (next < 0) next = 0;
+        if (next >= missionCount) {
+            if (!*pick) *pick = missionCount > 0 ? world->Random().Range(0, missionCount) : 0;
+            next = **pick;
+        }
+        return next;
+    });
 }
 
 bool SavedProgress::BuyGun(int n, std::int32_t price) {
@@ -70,7 +110,12 @@ bool SavedProgress::KeepOwnedGun(int n, bool unlocked) {
 }
 
 void SavedProgress::SendEvent(const std::string& name) {
-    if (m_Analytics) m_Analytics->LogEvent(name, m_World.Time().unscaledTime);
+    if (!m_Analytics) return;
+    try {
+        m_Analytics->LogEvent(name, m_World.Time().unscaledTime);
+    } catch (const engine::StorageError& e) {
+        engine::Log().error("analytics event {} was not kept: {}", name, e.what());
+    }
 }
 
 }  // namespace game

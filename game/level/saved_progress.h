@@ -4,6 +4,7 @@
 // "LevelOpen" and "OwnedGun<n>".
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -57,7 +58,11 @@ public:
     void SendEvent(const std::string& name);
 
     std::int32_t Get(const std::string& key, std::int32_t defaultValue) const;
+    /// Writes a value; a store that cannot be written is logged and play goes on.
     void Set(const std::string& key, std::int32_t value);
+    /// Writes rule(stored value) in one transaction on the current row; returns the new value.
+    std::int32_t Update(const std::string& key, std::int32_t defaultValue,
+                        const std::function<std::int32_t(std::int32_t)>& rule);
 
 private:
     engine::World& m_World;
