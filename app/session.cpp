@@ -84,6 +84,7 @@ Session::Session(const SessionSettings& settings)
         engine::LoadLayerTable((settings.contentDir / "physics" / "layers.json").string()));
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
+    if (!settings.dataDir.empty()) navigation.CacheDirectory = settings.dataDir / "navmesh";
     navigation.GeometrySource = [&physics, &navigation](engine::World& w, engine::NavBuildInput& input) {
         kit::FillCityNavigationGeometry(w, physics, navigation.Settings().WalkableLayers, input);
     };

@@ -60,7 +60,7 @@ void NavigationSystem::Rebuild(World& world) {
 
     ++m_Builds;
     if (input.Indices.empty()) return;
-    m_Mesh = std::make_unique<NavMesh>(input, m_Settings.Build);
+    m_Mesh = std::make_unique<NavMesh>(input, m_Settings.Build, CacheDirectory);
     m_Crowd = std::make_unique<NavCrowd>(*m_Mesh, m_Settings.Crowd);
     for (size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent* agent = m_Agents[i];
