@@ -196,17 +196,7 @@ void Renderer::Submit(const DrawList& list, const RenderCamera& camera) {
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // Sky: one screen-covering triangle behind everything.
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    gpu.Common(gpu.Sky, Settings, camera, viewProjection);
-    SetVec3(gpu.Sky, "uViewForward", camera.Forward());
-    SetVec3(gpu.Sky, "uViewRight", camera.Right() * (tanY * camera.Aspect()));
-    SetVec3(gpu.Sky, "uViewUp", camera.Up() * tanY);
-    glBindVertexArray(gpu.EmptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++m_Stats.DrawCalls;
 
     // Every shape instance of the frame goes into one buffer, opaque kinds first.
     constexpr int kinds = static_cast<int>(MeshKind::Count);
@@ -294,6 +284,19 @@ void Renderer::Submit(const DrawList& list, const RenderCamera& camera) {
         m_Stats.Instances += lines.size();
         glEnable(GL_CULL_FACE);
     }
+
+    // Sky: one screen-covering triangle on the far plane, after the opaque shapes so the depth test
+    // leaves it only the pixels they did not cover (most of a street view).
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    gpu.Common(gpu.Sky, Settings, camera, viewProjection);
+    SetVec3(gpu.Sky, "uViewForward", camera.Forward());
+    SetVec3(gpu.Sky, "uViewRight", camera.Right() * (tanY * camera.Aspect()));
+    SetVec3(gpu.Sky, "uViewUp", camera.Up() * tanY);
+    glBindVertexArray(gpu.EmptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++m_Stats.DrawCalls;
+    glEnable(GL_CULL_FACE);
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);

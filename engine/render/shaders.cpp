@@ -69,7 +69,8 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    // On the far plane: drawn after the opaque shapes, it shades only the pixels they left empty.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )GLSL";
 
