@@ -96,6 +96,7 @@ Session::Session(const SessionSettings& settings)
     m_World->AddSystem<engine::PhysicsSystem>(layers);
     auto& navigation = m_World->AddSystem<engine::NavigationSystem>(
         engine::NavigationSettings::Load((settings.contentDir / "navigation" / "settings.json").string()));
+    if (!settings.dataDir.empty()) navigation.CacheDirectory = settings.dataDir / "navmesh";
     // The world's own physics: the running scene's, or a scratch scene's on a load's worker.
     navigation.GeometrySource = [&navigation](engine::World& w, engine::NavBuildInput& input) {
         if (auto* physics = w.GetSystem<engine::PhysicsSystem>())

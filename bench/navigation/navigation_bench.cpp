@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -186,38 +187,49 @@ struct Population {
 enum class CrowdMode { Full, NoAvoidance, Lod };
 constexpr float kNearRadius = 40.0f;  // agents beyond this from the player are far
 
-void CrowdOurs(benchmark::State& state, int count, CrowdMode mode) {
-    NavMesh& mesh = City();
-    Population people(count);
+// One frame of our crowd of count walkers (each sent to a new sidewalk point on arrival), warmed up.
+std::function<void()> OurCrowdFrames(int count, CrowdMode mode, int& far) {
+    struct Run {
+        Population People;
+        std::unique_ptr<NavCrowd> Crowd;
+        std::vector<NavAgentId> Ids;
+        explicit Run(int n) : People(n) {}
+    };
+    auto run = std::make_shared<Run>(count);
     NavCrowdSettings settings;
     settings.MaxAgents = count;
-    NavCrowd crowd(mesh, settings);
-    std::vector<NavAgentId> ids;
-    int far = 0;
-    for (const Vector3& start : people.Starts) {
+    run->Crowd = std::make_unique<NavCrowd>(City(), settings);
+    far = 0;
+    for (const Vector3& start : run->People.Starts) {
         NavAgentParams p;
         p.Radius = 0.4f;
         p.Height = 1.8f;
         p.Avoidance = mode == CrowdMode::NoAvoidance ? NavAvoidance::None : NavAvoidance::High;
         p.Far = mode == CrowdMode::Lod && Vector3::Distance(start, Vector3::Zero()) > kNearRadius;
         far += p.Far ? 1 : 0;
-        ids.push_back(crowd.AddAgent(start, p));
-        crowd.SetDestination(ids.back(), people.Next());
+        run->Ids.push_back(run->Crowd->AddAgent(start, p));
+        run->Crowd->SetDestination(run->Ids.back(), run->People.Next());
     }
-    auto frame = [&] {
-        crowd.Update(kFrame);
-        for (NavAgentId id : ids)
-            if (crowd.HasArrived(id)) crowd.SetDestination(id, people.Next());
+    std::function<void()> frame = [run] {
+        run->Crowd->Update(kFrame);
+        for (NavAgentId id : run->Ids)
+            if (run->Crowd->HasArrived(id)) run->Crowd->SetDestination(id, run->People.Next());
     };
     for (int i = 0; i < 120; ++i) frame();
-    for (auto _ : state) frame();
-    state.counters["far"] = far;
+    return frame;
 }
 
-void CrowdRaw(benchmark::State& state, int count) {
+// The same walkers on a bare dtCrowd with the same high-quality avoidance, warmed up.
+std::function<void()> RawCrowdFrames(int count) {
+    struct Run {
+        Population People;
+        dtCrowd* Crowd = dtAllocCrowd();
+        explicit Run(int n) : People(n) {}
+        ~Run() { dtFreeCrowd(Crowd); }
+    };
+    auto run = std::make_shared<Run>(count);
     NavMesh& mesh = City();
-    Population people(count);
-    dtCrowd* crowd = dtAllocCrowd();
+    dtCrowd* crowd = run->Crowd;
     crowd->init(count, 1.0f, const_cast<dtNavMesh*>(&DetourMesh(mesh)));
     dtObstacleAvoidanceParams high = *crowd->getObstacleAvoidanceParams(0);
     high.velBias = 0.5f;
@@ -226,15 +238,15 @@ void CrowdRaw(benchmark::State& state, int count) {
     high.adaptiveDepth = 3;
     crowd->setObstacleAvoidanceParams(0, &high);
     mesh.Internal().MakeFilter(kAllNavAreas, *crowd->getEditableFilter(0));
-    const float* ext = crowd->getQueryHalfExtents();
-    auto send = [&](int idx) {
-        const Vector3 goal = people.Next();
+    auto send = [run](int idx) {
+        const Vector3 goal = run->People.Next();
         dtPolyRef ref = 0;
         float nearest[3];
-        crowd->getNavMeshQuery()->findNearestPoly(&goal.x, ext, crowd->getFilter(0), &ref, nearest);
-        crowd->requestMoveTarget(idx, ref, nearest);
+        dtCrowd* c = run->Crowd;
+        c->getNavMeshQuery()->findNearestPoly(&goal.x, c->getQueryHalfExtents(), c->getFilter(0), &ref, nearest);
+        c->requestMoveTarget(idx, ref, nearest);
     };
-    for (const Vector3& start : people.Starts) {
+    for (const Vector3& start : run->People.Starts) {
         dtCrowdAgentParams p{};
         p.radius = 0.4f;
         p.height = 1.8f;
@@ -247,18 +259,67 @@ void CrowdRaw(benchmark::State& state, int count) {
         p.obstacleAvoidanceType = 0;
         send(crowd->addAgent(&start.x, &p));
     }
-    auto frame = [&] {
-        crowd->update(kFrame, nullptr);
+    std::function<void()> frame = [run, send, count] {
+        run->Crowd->update(kFrame, nullptr);
         for (int i = 0; i < count; ++i) {
-            const dtCrowdAgent* ag = crowd->getAgent(i);
+            const dtCrowdAgent* ag = run->Crowd->getAgent(i);
             if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners == 1 &&
                 dtVdist2D(ag->npos, ag->cornerVerts) < 0.3f)
                 send(i);
         }
     };
     for (int i = 0; i < 120; ++i) frame();
+    return frame;
+}
+
+void CrowdOurs(benchmark::State& state, int count, CrowdMode mode) {
+    int far = 0;
+    std::function<void()> frame = OurCrowdFrames(count, mode, far);
     for (auto _ : state) frame();
-    dtFreeCrowd(crowd);
+    state.counters["far"] = far;
+}
+
+void CrowdRaw(benchmark::State& state, int count) {
+    std::function<void()> frame = RawCrowdFrames(count);
+    for (auto _ : state) frame();
+}
+
+// Ours (full avoidance) and the bare dtCrowd stepped in turn, frame by frame, so both see the same
+// machine load; the ratio is the median over blocks of 20 frame pairs, with its spread.
+void CrowdPaired(benchmark::State& state, int count) {
+    using Clock = std::chrono::steady_clock;
+    int far = 0;
+    std::function<void()> ours = OurCrowdFrames(count, CrowdMode::Full, far), raw = RawCrowdFrames(count);
+    std::vector<double> ratios;
+    double blockOurs = 0, blockRaw = 0;
+    int inBlock = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        auto time = [](const std::function<void()>& f) {
+            auto t0 = Clock::now();
+            f();
+            return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        };
+        if (oursFirst) {
+            blockOurs += time(ours);
+            blockRaw += time(raw);
+        } else {
+            blockRaw += time(raw);
+            blockOurs += time(ours);
+        }
+        oursFirst = !oursFirst;
+        if (++inBlock == 20) {
+            ratios.push_back(blockOurs / blockRaw);
+            blockOurs = blockRaw = 0;
+            inBlock = 0;
+        }
+    }
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_p10"] = ratios[ratios.size() / 10];
+    state.counters["ratio_p90"] = ratios[ratios.size() * 9 / 10];
+    state.counters["blocks"] = static_cast<double>(ratios.size());
 }
 
 // Game code driving a walker: a new sidewalk destination whenever the last one is reached.
@@ -419,6 +480,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         RegisterBenchmark(("crowd/" + s + "/lod").c_str(), CrowdOurs, n, CrowdMode::Lod)->Unit(benchmark::kMillisecond);
         RegisterBenchmark(("crowd/" + s + "/raw_detour").c_str(), CrowdRaw, n)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark(("crowd/" + s + "/paired").c_str(), CrowdPaired, n)->Unit(benchmark::kMillisecond)->Iterations(400);
     }
 
     RegisterBenchmark("components/200", ComponentsInterleaved, 200)->Unit(benchmark::kMillisecond);
@@ -445,6 +507,11 @@ int main(int argc, char** argv) {
             std::printf("  crowd %4d  full %6.2f ms  no avoidance %6.2f ms  lod %6.2f ms (%.0f%% of full)  raw dtCrowd %6.2f ms"
                         "  full/raw %.2f\n",
                         n, full, none, lod, full > 0 ? 100 * lod / full : 0, raw, raw > 0 ? full / raw : 0);
+        if (summary.Counters.count(s + "paired")) {
+            auto& c = summary.Counters[s + "paired"];
+            std::printf("  crowd %4d  paired frame by frame: full/raw median %.3f (p10 %.3f, p90 %.3f, %.0f blocks; goal <= 1.15)\n",
+                        n, c["ratio_median"], c["ratio_p10"], c["ratio_p90"], c["blocks"]);
+        }
     }
     if (summary.Counters.count("components/200")) {
         auto& c = summary.Counters["components/200"];

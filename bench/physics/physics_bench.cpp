@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,6 +236,36 @@ struct City {
     }
 };
 
+// Answers compared query by query: ours (through PhysicsWorld) against Bullet's own test on the same
+// world. They agree when both miss, or both hit at the same distance (within 1 mm) and, where Bullet's
+// object belongs to a body, on that body.
+struct Agreement {
+    long Queries = 0, Disagree = 0, HitOrMiss = 0, Distance = 0, OtherBody = 0;
+    double MaxDistanceError = 0;
+    void Add(const std::optional<RaycastHit>& ours, bool rawHit, float rawDistance, int rawBody) {
+        ++Queries;
+        if (ours.has_value() != rawHit) {
+            ++Disagree;
+            ++HitOrMiss;
+            return;
+        }
+        if (!rawHit) return;
+        const double error = std::abs(static_cast<double>(ours->Distance) - rawDistance);
+        MaxDistanceError = std::max(MaxDistanceError, error);
+        const bool sameBody = rawBody < 0 || (!ours->Body.IsNull() && static_cast<int>(ours->Body.Index) == rawBody);
+        Distance += error > 1e-3;
+        OtherBody += !sameBody;
+        if (error > 1e-3 || !sameBody) ++Disagree;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["disagree"] = static_cast<double>(Disagree);
+        state.counters["disagree_hit_or_miss"] = static_cast<double>(HitOrMiss);
+        state.counters["disagree_distance"] = static_cast<double>(Distance);
+        state.counters["disagree_body"] = static_cast<double>(OtherBody);
+        state.counters["max_distance_error_mm"] = MaxDistanceError * 1000.0;
+    }
+};
+
 void RaysInterleaved(benchmark::State& state) {
     static City& city = *new City;
     PhysicsSystem& physics = *city.physics;
@@ -276,6 +307,62 @@ void RaysInterleaved(benchmark::State& state) {
     state.counters["ratio"] = ours / native;
     state.counters["world_ratio"] = world / native;
     state.counters["hit_mismatch"] = std::abs(hitsOurs - hitsRaw);
+    Agreement agree;
+    for (const auto& [o, d] : city.rays) {
+        const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        raw.rayTest(from, to, cb);
+        agree.Add(plain.Raycast(o, d, kLength), cb.hasHit(), cb.m_closestHitFraction * kLength,
+                  cb.hasHit() ? cb.m_collisionObject->getUserIndex() : -1);
+    }
+    agree.Report(state);
+}
+
+// Sphere casts of 0.5 m over 10 m from the rays' origins (a car's look-ahead, a thrown web):
+// PhysicsSystem::SphereCast against btCollisionWorld::convexSweepTest with a sphere. Ours walks the
+// broadphase and answers boxes, spheres and capsules in closed form instead of Bullet's conservative
+// advancement, so the answers are compared cast by cast as well as timed.
+void SphereCastsInterleaved(benchmark::State& state) {
+    static City& city = *new City;
+    PhysicsSystem& physics = *city.physics;
+    const PhysicsWorld& plain = physics.Native();
+    btDiscreteDynamicsWorld& raw = NativeWorld(physics.Native());
+    constexpr float kRadius = 0.5f, kLength = 10.0f;
+    btSphereShape sphere(kRadius);
+    double ours = 0, native = 0;
+    long batches = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            RayHit hit;
+            benchmark::DoNotOptimize(physics.SphereCast(o, kRadius, d, hit, kLength));
+        }
+        auto t1 = Clock::now();
+        for (const auto& [o, d] : city.rays) {
+            const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
+            btCollisionWorld::ClosestConvexResultCallback cb(from, to);
+            raw.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                btTransform(btQuaternion::getIdentity(), to), cb);
+            benchmark::DoNotOptimize(cb.m_hitPointWorld);
+        }
+        auto t2 = Clock::now();
+        ours += Micros(t1 - t0);
+        native += Micros(t2 - t1);
+        ++batches;
+    }
+    Agreement agree;
+    for (const auto& [o, d] : city.rays) {
+        const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
+        btCollisionWorld::ClosestConvexResultCallback cb(from, to);
+        raw.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                            btTransform(btQuaternion::getIdentity(), to), cb);
+        agree.Add(plain.SphereCast(o, kRadius, d, kLength), cb.hasHit(), cb.m_closestHitFraction * kLength,
+                  cb.hasHit() ? cb.m_hitCollisionObject->getUserIndex() : -1);
+    }
+    state.counters["components_us"] = ours / static_cast<double>(batches);
+    state.counters["raw_us"] = native / static_cast<double>(batches);
+    state.counters["ratio"] = ours / native;
+    agree.Report(state);
 }
 
 // Sphere overlaps of 5 m round the rays' origins: PhysicsSystem::OverlapSphere into a reused buffer
@@ -368,6 +455,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("step/500_boxes_awake", StepAwake)->Unit(benchmark::kMillisecond)->Iterations(40);
     benchmark::RegisterBenchmark("step/500_boxes_falling", StepFalling)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("ray/1000_in_city", RaysInterleaved)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("spherecast/1000_in_city", SphereCastsInterleaved)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("overlap/1000_in_city", OverlapsInterleaved)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("step/city_300_people_walking", StepPeopleWalking)->Unit(benchmark::kMillisecond)->Iterations(120);
     benchmark::Initialize(&argc, argv);
@@ -379,9 +467,19 @@ int main(int argc, char** argv) {
         if (c["physics_world_us"] > 0) std::printf("  PhysicsWorld %8.1f us", c["physics_world_us"]);
         if (c["raw_us"] > 0) std::printf("  raw Bullet %8.1f us  components/raw %.3f", c["raw_us"], c["ratio"]);
         if (c["world_ratio"] > 0) std::printf("  PhysicsWorld/raw %.3f", c["world_ratio"]);
+        if (c.count("disagree"))
+            std::printf("\n    answers: %.0f of 1000 differ from Bullet's (hit or miss %.0f, distance over 1 mm %.0f, "
+                        "body %.0f), largest distance gap %.1f mm",
+                        c["disagree"], c["disagree_hit_or_miss"], c["disagree_distance"], c["disagree_body"],
+                        c["max_distance_error_mm"]);
         std::printf("\n");
     }
-    std::printf("  goal: step and overlap components/raw <= 1.15; rays close to 1\n");
+    std::printf("  rays and sphere casts: ours answers boxes, spheres and capsules with its own exact tests during the\n"
+                "  broadphase walk (slab test, sphere against the grown shape), not Bullet's GJK; the answers are\n"
+                "  compared cast by cast (hit or miss, distance, body). Ray distances differ on grazing hits of the\n"
+                "  ground slab, where Bullet stops short by about its 0.04 m margin over the sine of the angle while\n"
+                "  ours meets the top face exactly\n");
+    std::printf("  goal: every components/raw <= 1.15\n");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,5 @@
 // Renders the demo street offscreen and saves it as a PNG:
-//   render_demo OUT.png [--width W] [--height H] [--es] [--no-hud] [--time SECONDS] [--lineup]
+//   render_demo OUT.png [--width W] [--height H] [--es] [--no-hud] [--time SECONDS] [--lineup] [--city]
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     options.Offscreen = true;
     bool hud = true;
     float time = 0.0f;
-    bool lineup = false;
+    bool lineup = false, city = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--width" && i + 1 < argc) options.Width = std::atoi(argv[++i]);
@@ -51,12 +51,15 @@ int main(int argc, char** argv) {
         else if (a == "--es") options.PreferEs = true;
         else if (a == "--no-hud") hud = false;
         else if (a == "--lineup") lineup = true;
+        else if (a == "--city") city = true;  // the render benchmark's city frame
         else if (a == "--time" && i + 1 < argc) time = static_cast<float>(std::atof(argv[++i]));
     }
     try {
         RenderWindow window(options);
         Renderer renderer(window);
-        bench::StreetScene scene = lineup ? bench::StreetScene::Lineup() : bench::StreetScene::Demo();
+        bench::StreetScene scene = city     ? bench::StreetScene::BenchCity()
+                                   : lineup ? bench::StreetScene::Lineup()
+                                            : bench::StreetScene::Demo();
         scene.Camera.SetViewportSize(window.DrawableWidth(), window.DrawableHeight());
         ImGuiLayer ui(window, {1.0f / 60.0f});
         // Two frames, so ImGui has laid its window out before the one we keep.

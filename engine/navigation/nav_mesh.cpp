@@ -1,11 +1,14 @@
 #include "engine/navigation/nav_mesh.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <DetourCommon.h>
 
+#include "engine/log/log.h"
 #include "engine/navigation/nav_mesh_builder.h"
+#include "engine/navigation/nav_mesh_cache.h"
 #include "engine/navigation/nav_mesh_detour.h"
 
 namespace engine {
@@ -44,7 +47,8 @@ void NavMesh::Impl::MakeFilter(NavAreaMask mask, dtQueryFilter& filter) const {
     for (size_t i = 0; i < AreaCosts.size(); ++i) filter.setAreaCost(static_cast<int>(i), AreaCosts[i]);
 }
 
-NavMesh::NavMesh(const NavBuildInput& input, const NavBuildSettings& settings) : m_Impl(std::make_unique<Impl>()) {
+NavMesh::NavMesh(const NavBuildInput& input, const NavBuildSettings& settings, const std::filesystem::path& cacheDir)
+    : m_Impl(std::make_unique<Impl>()) {
     Impl& m = *m_Impl;
     m.Settings = settings;
     m.AreaNames = NavAreaNames(settings);
@@ -53,7 +57,24 @@ NavMesh::NavMesh(const NavBuildInput& input, const NavBuildSettings& settings) :
         if (!(def.Cost > 0)) throw NavigationError("navigation settings: area '" + def.Name + "' needs a cost > 0");
         m.AreaCosts.push_back(def.Cost);
     }
-    m.Mesh.reset(BuildDetourNavMesh(input, settings, m.AreaNames, m.Stats));
+    if (cacheDir.empty()) {
+        m.Mesh.reset(BuildDetourNavMesh(input, settings, m.AreaNames, m.Stats));
+    } else {
+        const auto begin = std::chrono::steady_clock::now();
+        const std::uint64_t key = NavMeshCache::Key(input, settings, m.AreaNames);
+        const std::filesystem::path file = NavMeshCache::FileFor(cacheDir, key);
+        m.Mesh.reset(NavMeshCache::Load(file, key, m.Stats));
+        m.FromCache = m.Mesh != nullptr;
+        if (m.FromCache) {
+            m.Stats.BuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+            Log().info("navigation: {} tiles, {} polygons from the cache in {:.0f} ms", m.Stats.Tiles, m.Stats.Polygons,
+                       m.Stats.BuildMs);
+        } else {
+            m.Mesh.reset(BuildDetourNavMesh(input, settings, m.AreaNames, m.Stats));
+            if (!NavMeshCache::Save(file, key, *m.Mesh))
+                Log().warn("navigation: could not write the cache {}", file.string());
+        }
+    }
     m.Query.reset(dtAllocNavMeshQuery());
     if (!m.Query || dtStatusFailed(m.Query->init(m.Mesh.get(), settings.MaxSearchNodes)))
         throw NavigationError("navigation: out of memory for the query");
@@ -259,5 +280,6 @@ Vector3 NavMesh::QueryExtents() const { return ToVector(m_Impl->Extents); }
 
 const NavBuildSettings& NavMesh::Settings() const { return m_Impl->Settings; }
 const NavBuildStats& NavMesh::Stats() const { return m_Impl->Stats; }
+bool NavMesh::FromCache() const { return m_Impl->FromCache; }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // nearest points, paths, random points and its triangulation. Main thread only.
 
 #include <functional>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@ namespace engine {
 
 class NavMesh {
 public:
-    /// Builds the mesh; throws NavigationError on bad input or settings.
-    NavMesh(const NavBuildInput& input, const NavBuildSettings& settings);
+    /// Builds the mesh; throws NavigationError on bad input or settings. With a cache folder the mesh
+    /// is read from the file its inputs and settings name there when that file is sound, and built and
+    /// written there otherwise (a stale or damaged file is rebuilt, never trusted).
+    NavMesh(const NavBuildInput& input, const NavBuildSettings& settings, const std::filesystem::path& cacheDir = {});
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
@@ -55,6 +58,8 @@ public:
 
     const NavBuildSettings& Settings() const;
     const NavBuildStats& Stats() const;
+    /// True when the mesh came from the disk cache rather than a build.
+    bool FromCache() const;
 
     struct Impl;
     /// For the crowd and benchmarks inside this folder (see nav_mesh_detour.h).

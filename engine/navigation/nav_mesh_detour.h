@@ -24,6 +24,7 @@ struct DetourQueryDeleter {
 struct NavMesh::Impl {
     NavBuildSettings Settings;
     NavBuildStats Stats;
+    bool FromCache = false;
     std::vector<std::string> AreaNames;
     std::vector<float> AreaCosts;
     /// Raised by every cost change so crowds know to refresh their filters.

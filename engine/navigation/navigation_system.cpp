@@ -68,7 +68,7 @@ NavBuildInput NavigationSystem::GatherInput(World& world) const {
 std::shared_ptr<PreparedNavigation> NavigationSystem::Prepare(World& scratch) const {
     auto prepared = std::make_shared<PreparedNavigation>();
     prepared->Input = GatherInput(scratch);
-    if (!prepared->Input.Indices.empty()) prepared->Mesh = std::make_unique<NavMesh>(prepared->Input, m_Settings.Build);
+    if (!prepared->Input.Indices.empty()) prepared->Mesh = std::make_unique<NavMesh>(prepared->Input, m_Settings.Build, CacheDirectory);
     return prepared;
 }
 
@@ -97,7 +97,8 @@ void NavigationSystem::Rebuild(World& world) {
 
     ++m_Builds;
     if (input.Indices.empty()) return;
-    m_Mesh = prepared && prepared->Mesh ? std::move(prepared->Mesh) : std::make_unique<NavMesh>(input, m_Settings.Build);
+    m_Mesh = prepared && prepared->Mesh ? std::move(prepared->Mesh)
+                                        : std::make_unique<NavMesh>(input, m_Settings.Build, CacheDirectory);
     m_Crowd = std::make_unique<NavCrowd>(*m_Mesh, m_Settings.Crowd);
     for (size_t i = 0; i < m_Agents.size(); ++i) {
         NavMeshAgent* agent = m_Agents[i];

@@ -2,6 +2,7 @@
 // Navigation as a world system: one mesh and one crowd per scene, built when the scene has started
 // from its static geometry and its modifier volumes, and the NavMeshAgent components walking on it.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,8 @@ public:
 
     /// Fills the scene's static geometry (triangles, solid obstacle boxes, volumes of its own) for a build.
     std::function<void(World&, NavBuildInput&)> GeometrySource;
+    /// Folder of the mesh cache (the data directory's "navmesh"); empty = build every time.
+    std::filesystem::path CacheDirectory;
 
     /// Builds the mesh and crowd afresh from GeometrySource and every enabled NavMeshModifierVolume; agents
     /// join the new crowd where their transforms stand, and those with AutoRepath ask for their

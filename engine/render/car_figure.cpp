@@ -43,7 +43,10 @@ void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, c
     if (!list.IsVisible(position + rotation * Vector3{0, H * 0.5f, 0}, L * 0.6f)) return;
     auto at = [&](float x, float y, float z) { return position + rotation * Vector3{x, y, z}; };
     const float distance = std::max(list.DistanceFromCamera(position), 0.1f);
-    const bool medium = !list.HasCamera() || L * list.PixelsPerMetreAtUnitDistance() / distance > 60.0f;
+    const float pixels = list.HasCamera() ? L * list.PixelsPerMetreAtUnitDistance() / distance : 1000.0f;
+    const bool medium = pixels > 60.0f;
+    // Far away the wheels are a few pixels under the body and the cabin's trim is lost.
+    const bool simple = pixels < 28.0f;
 
     const Surface paint{SurfacePattern::Plain, 0.0f, 0.7f};
     const Surface glass{SurfacePattern::Glass, 0.0f, 0.9f};
@@ -107,6 +110,7 @@ void DrawCar(DrawList& list, const CarStyle& style, const Vector3& positionIn, c
         }
     }
 
+    if (simple) return;
     // Wheels: cylinders lying across the car, the front pair steered.
     const Quaternion across = Quaternion::AngleAxis(90.0f, Vector3::Forward());
     const float wheelX = W * 0.5f - 0.11f, wheelZ = L * 0.5f - wheelR - 0.35f;

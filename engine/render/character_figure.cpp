@@ -146,8 +146,36 @@ FigureBones CharacterFigure::Solve(const Vector3& root, const Quaternion& rotati
 void CharacterFigure::Draw(DrawList& list, const Vector3& root, const Quaternion& rotation,
                            const FigurePose& pose) const {
     // Cull the whole figure before solving it: a sphere round the pelvis covers every pose.
-    if (!list.IsVisible(root + Vector3{0, m_Style.Height * 0.5f, 0}, m_Style.Height)) return;
+    const Vector3 middle = root + Vector3{0, m_Style.Height * 0.5f, 0};
+    if (!list.IsVisible(middle, m_Style.Height)) return;
+    // Too small to see: not worth solving.
+    if (list.HasCamera() &&
+        m_Style.Height * list.PixelsPerMetreAtUnitDistance() < kDropBelowPixels * list.DistanceFromCamera(middle))
+        return;
     DrawBones(list, Solve(root, rotation, pose), root.y);
+}
+
+void CharacterFigure::DrawSimple(DrawList& list, const FigureBones& b, float groundHeight) const {
+    // Far away a figure is three shapes along its own bones, so a lying or crouching one still
+    // reads as such: legs from the hips to between the ankles, the body up to the neck, the head.
+    const FigureStyle& s = m_Style;
+    const FigureDimensions& d = m_Dimensions;
+    const Vector3 pelvis = b[FigureBone::Pelvis].Position;
+    Vector3 feet;
+    for (FigureBone shin : {FigureBone::LowerLegLeft, FigureBone::LowerLegRight})
+        feet += (b[shin].Position + b[shin].Rotation * Vector3{0, -d.LowerLeg - d.FootHeight, 0}) * 0.5f;
+    const BonePlacement& head = b[FigureBone::Head];
+    const float k = s.Height / 1.76f;
+    list.DrawBlobShadow({pelvis.x, groundHeight, pelvis.z}, 0.4f * k * s.Bulk, 0.5f);
+    const float legRadius = s.Hips * 0.42f;
+    list.DrawCapsuleBetween(pelvis, feet + (pelvis - feet).Normalized() * legRadius, legRadius, s.Legs);
+    const float bodyRadius = d.ShoulderHalf * 0.95f;
+    list.DrawCapsuleBetween(pelvis + (head.Position - pelvis).Normalized() * bodyRadius,
+                            head.Position - (head.Position - pelvis).Normalized() * (bodyRadius * 0.6f), bodyRadius,
+                            s.Top);
+    const Color headColor = s.Head == HeadWear::Mask ? s.Accent : s.Skin;
+    list.DrawSphere(head.Position + head.Rotation * Vector3{0, d.NeckLength + d.HeadRadius * 0.9f, 0}, d.HeadRadius,
+                    headColor);
 }
 
 void CharacterFigure::DrawBones(DrawList& list, const FigureBones& b, float groundHeight) const {
@@ -161,6 +189,11 @@ void CharacterFigure::DrawBones(DrawList& list, const FigureBones& b, float grou
     float pixels = list.HasCamera() ? s.Height * list.PixelsPerMetreAtUnitDistance() / distance : 1000.0f;
     const bool fine = pixels > 110.0f;
     const bool medium = pixels > 36.0f;
+    if (pixels < kDropBelowPixels) return;
+    if (pixels < kSimpleBelowPixels) {
+        DrawSimple(list, b, groundHeight);
+        return;
+    }
 
     const Surface suit = s.WebPattern ? Surface{SurfacePattern::Web} : Surface{};
     const Surface cloth{};

@@ -59,6 +59,11 @@ public:
     /// Draws from bone placements (ragdoll mode); the blob shadow lies at groundHeight [m].
     void DrawBones(DrawList& list, const FigureBones& bones, float groundHeight) const;
 
+    /// Below this height on screen [pixels] a figure is drawn as three plain shapes and its shadow.
+    static constexpr float kSimpleBelowPixels = 22.0f;
+    /// Below this height on screen [pixels] a figure is not drawn at all.
+    static constexpr float kDropBelowPixels = 3.0f;
+
     /// Distance from a bone's joint to the joint it leads to [m] (for the pelvis: its height).
     float BoneLength(FigureBone bone) const;
     /// Half thickness of a bone [m], for sizing ragdoll bodies.
@@ -69,6 +74,8 @@ public:
     BonePlacement BoneFromCenter(FigureBone bone, const Vector3& center, const Quaternion& rotation) const;
 
 private:
+    void DrawSimple(DrawList& list, const FigureBones& bones, float groundHeight) const;
+
     FigureStyle m_Style;
     FigureDimensions m_Dimensions;
 };

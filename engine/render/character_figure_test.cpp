@@ -244,21 +244,51 @@ TEST(CharacterFigure, RagdollBonesDrawWhereTheBodiesAre) {
     EXPECT_EQ(list.Blended(MeshKind::Plane).size(), 1u);  // the blob shadow
 }
 
-TEST(CharacterFigure, FiguresBehindTheCameraCostNothingAndFarOnesDropDetails) {
-    // Figures behind the camera cost nothing; distant ones drop their small details.
+TEST(CharacterFigure, DetailFallsWithDistanceDownToSimpleShapesThenNothing) {
+    // Behind the camera a figure costs nothing; further off it drops small details, then becomes
+    // three plain shapes and its shadow (about 60 m and beyond at 720 lines), then is not drawn.
     RenderCamera camera;
     camera.SetViewportSize(1280, 720);
-    DrawList culled, near, far;
-    culled.Begin(camera);
+    CharacterFigure figure(Officer());
+    struct Case {
+        float Z;
+        std::size_t AtLeast, AtMost;
+    };
+    const Case cases[] = {{-10, 0, 0}, {4, 25, 200}, {40, 11, 24}, {120, 4, 4}, {400, 0, 0}};
+    std::size_t previous = 1000;
+    for (const Case& c : cases) {
+        DrawList list;
+        list.Begin(camera);
+        figure.Draw(list, {0, -1, c.Z}, {}, FigurePose{});
+        EXPECT_GE(list.Count(), c.AtLeast) << c.Z;
+        EXPECT_LE(list.Count(), c.AtMost) << c.Z;
+        if (c.Z > 0) {
+            EXPECT_LE(list.Count(), previous) << c.Z;
+            previous = list.Count();
+        }
+    }
+    // The simple figure keeps the figure's colours and stands where it does: head on top.
+    DrawList simple;
+    simple.Begin(camera);
+    figure.Draw(simple, {0, -1, 120}, {}, FigurePose{});
+    ASSERT_EQ(simple.Opaque(MeshKind::SphereLow).size(), 1u);
+    EXPECT_NEAR(simple.Opaque(MeshKind::SphereLow)[0].Row1[3], -1 + 1.6f, 0.2f);
+    ASSERT_EQ(simple.Opaque(MeshKind::CapsuleLow).size(), 2u);
+    const MeshInstance& body = simple.Opaque(MeshKind::CapsuleLow)[1];
+    EXPECT_NEAR(body.Rgba[0], Officer().Top.r, 1e-5f);
+}
+
+TEST(CarFigure, FarCarsKeepBodyAndCabinButNoWheels) {
+    RenderCamera camera;
+    camera.SetViewportSize(1280, 720);
+    DrawList near, far;
     near.Begin(camera);
     far.Begin(camera);
-    CharacterFigure figure(Officer());
-    figure.Draw(culled, {0, 0, -10}, {}, FigurePose{});
-    figure.Draw(near, {0, -1, 4}, {}, FigurePose{});
-    figure.Draw(far, {0, -1, 120}, {}, FigurePose{});
-    EXPECT_EQ(culled.Count(), 0u);
-    EXPECT_GT(near.Count(), far.Count() + 5);
-    EXPECT_GT(far.Count(), 10u);
+    DrawCar(near, CarStyle{}, {0, -1, 10}, {}, {});
+    DrawCar(far, CarStyle{}, {0, -1, 150}, {}, {});
+    EXPECT_GT(near.Opaque(MeshKind::Cylinder).size() + near.Opaque(MeshKind::CylinderLow).size(), 0u);
+    EXPECT_EQ(far.Opaque(MeshKind::Cylinder).size() + far.Opaque(MeshKind::CylinderLow).size(), 0u);
+    EXPECT_GE(far.Opaque(MeshKind::Box).size(), 3u);  // body, cabin glass, roof
 }
 
 TEST(CarFigure, CarsHaveWheelsLightsAndKindDetails) {

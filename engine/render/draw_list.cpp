@@ -11,6 +11,8 @@ namespace {
 
 // Round shapes smaller than this on screen [pixels of diameter] use the coarse mesh.
 constexpr float kCoarseBelowPixels = 48.0f;
+// Shapes under this on screen [pixels of diameter] are dropped: they would cover a pixel or less.
+constexpr float kDropBelowPixels = 1.2f;
 
 MeshInstance MakeInstance(const Matrix4& w, const Color& c, const Surface& s, float stretch) {
     MeshInstance i;
@@ -55,10 +57,17 @@ void DrawList::Begin(const RenderCamera& camera) {
     m_Frustum = camera.GetFrustum();
     m_CameraPosition = camera.Position;
     m_PixelScale = static_cast<float>(camera.PixelHeight()) / (2.0f * std::tan(camera.FieldOfView * kDeg2Rad * 0.5f));
+    m_DrawDistance = camera.FarClipPlane;
+}
+
+void DrawList::SetDrawDistance(float metres) {
+    if (m_HasCamera && metres > 0.0f) m_DrawDistance = std::min(m_DrawDistance, metres);
 }
 
 bool DrawList::IsVisible(const Vector3& center, float radius) const {
-    return !m_HasCamera || m_Frustum.Intersects(center, radius);
+    if (!m_HasCamera) return true;
+    if ((center - m_CameraPosition).SqrMagnitude() > (m_DrawDistance + radius) * (m_DrawDistance + radius)) return false;
+    return m_Frustum.Intersects(center, radius);
 }
 
 float DrawList::DistanceFromCamera(const Vector3& point) const {
@@ -106,15 +115,16 @@ void DrawList::DrawMesh(Shape shape, const Matrix4& w, const Color& color, const
             break;
     }
     if (m_HasCamera) {
-        if (!m_Frustum.Intersects(center, radius)) {
+        float distance = std::max(Vector3::Distance(center, m_CameraPosition), 1e-3f);
+        float pixels = 2.0f * radius * m_PixelScale / distance;
+        // Beyond the fog's full depth, too small to cover a pixel, or outside the view: not drawn.
+        if (distance - radius > m_DrawDistance || pixels < kDropBelowPixels || !m_Frustum.Intersects(center, radius)) {
             ++m_Culled;
             return;
         }
-        if (kind == MeshKind::Sphere || kind == MeshKind::Capsule || kind == MeshKind::Cylinder) {
-            float distance = std::max(Vector3::Distance(center, m_CameraPosition), 1e-3f);
-            if (2.0f * radius * m_PixelScale / distance < kCoarseBelowPixels)
-                kind = static_cast<MeshKind>(static_cast<int>(kind) + 1);
-        }
+        if ((kind == MeshKind::Sphere || kind == MeshKind::Capsule || kind == MeshKind::Cylinder) &&
+            pixels < kCoarseBelowPixels)
+            kind = static_cast<MeshKind>(static_cast<int>(kind) + 1);
     }
     bool blended = color.a < 0.999f || surface.Pattern == SurfacePattern::Shadow;
     (blended ? m_Blended : m_Opaque)[static_cast<int>(kind)].push_back(MakeInstance(w, color, surface, capsuleStretch));

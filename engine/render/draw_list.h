@@ -1,7 +1,8 @@
 #pragma once
 // One frame's worth of things to draw, built on the CPU with no GL: shapes with world
 // placements and colours, lines, particles and blob shadows. The Renderer submits it.
-// Shapes are culled against the camera as they are added and round shapes switch to coarser
+// Shapes are culled against the camera (and its draw distance, and when under a pixel) as they are
+// added, and round shapes switch to coarser
 // meshes when small on screen, so a full city costs only what is in view.
 
 #include <cstdint>
@@ -83,6 +84,10 @@ public:
     void Clear();
     /// Empties the list and culls and picks detail against this camera from now on.
     void Begin(const RenderCamera& camera);
+    /// Drops everything whose nearest point lies beyond this distance [m] (the fog's full depth; the
+    /// camera's far plane when larger is ignored). Set after Begin; Begin resets it to the far plane.
+    void SetDrawDistance(float metres);
+    float DrawDistance() const { return m_DrawDistance; }
 
     /// True when a sphere [m] can be seen by the list's camera (always true without one).
     bool IsVisible(const Vector3& center, float radius) const;
@@ -152,6 +157,7 @@ private:
     Frustum m_Frustum;
     Vector3 m_CameraPosition;
     float m_PixelScale = 600.0f;
+    float m_DrawDistance = 1e30f;
 };
 
 }  // namespace engine

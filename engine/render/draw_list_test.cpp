@@ -79,6 +79,37 @@ TEST(DrawList, CameraCullsHiddenShapesAndCoarsensSmallOnes) {
     EXPECT_TRUE(list.IsVisible({0, 0, -100}, 1));
 }
 
+TEST(DrawList, NothingBeyondTheDrawDistanceOrUnderAPixel) {
+    RenderCamera camera = ForwardCamera();
+    camera.FarClipPlane = 900;
+    DrawList list;
+    list.Begin(camera);
+    EXPECT_FLOAT_EQ(list.DrawDistance(), 900);
+    list.SetDrawDistance(500);
+    list.SetDrawDistance(2000);  // never further than the far plane or an earlier limit
+    EXPECT_FLOAT_EQ(list.DrawDistance(), 500);
+    struct Case {
+        Vector3 At, Size;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {{0, 0, 450}, {20, 40, 20}, true},    // a building inside the fog's depth
+        {{0, 0, 515}, {20, 40, 20}, true},    // its near side is still inside
+        {{0, 0, 600}, {20, 40, 20}, false},   // wholly beyond
+        {{0, 0, 200}, {0.1f, 0.1f, 0.1f}, false},  // a tenth of a pixel
+        {{0, 0, 20}, {0.1f, 0.1f, 0.1f}, true},    // a few pixels
+    };
+    for (const Case& c : cases) {
+        DrawList one;
+        one.Begin(camera);
+        one.SetDrawDistance(500);
+        one.DrawBox(c.At, {}, c.Size, Color::Red());
+        EXPECT_EQ(one.Count(), c.Kept ? 1u : 0u) << c.At.z;
+        EXPECT_EQ(one.Culled(), c.Kept ? 0u : 1u) << c.At.z;
+        EXPECT_EQ(one.IsVisible(c.At, c.Size.Magnitude() * 0.5f), c.At.z < 550) << c.At.z;
+    }
+}
+
 TEST(DrawList, ParticlesFadeByKindAndAge) {
     DrawList list;
     list.DrawParticle({{0, 1, 0}, 1.0f, {1, 1, 1, 1}, 0.5f, 1.0f, ParticleKind::Soft});

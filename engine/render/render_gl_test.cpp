@@ -98,6 +98,23 @@ TEST_P(RenderGlTest, RedBoxInFrontSkyAboveGroundHazeBelow) {
     EXPECT_LT(At(shaded, kWidth / 2, kHeight / 2).r + 20, At(image, kWidth / 2, kHeight / 2).r);
 }
 
+TEST_P(RenderGlTest, FogIsWholeWhereDrawingStops) {
+    // The fog reaches the sky's colour by the draw distance, so what is dropped beyond it never pops.
+    m_Camera.FarClipPlane = 2000;
+    const float depth = DrawDistance(m_Renderer->Settings, m_Camera);
+    EXPECT_LT(depth, 2000.0f);
+    auto wall = [&](float z) {
+        return Frame([&](DrawList& list) { list.DrawBox({0, 0, z}, {}, {z, z, 1}, Color::Red()); });
+    };
+    PixelImage near = wall(20), edge = wall(depth - 2), sky = Frame([](DrawList&) {});
+    EXPECT_TRUE(IsRed(At(near, kWidth / 2, kHeight / 2)));
+    Rgb e = At(edge, kWidth / 2, kHeight / 2), s = At(sky, kWidth / 2, kHeight / 2);
+    EXPECT_LE(std::abs(e.r - s.r) + std::abs(e.g - s.g) + std::abs(e.b - s.b), 6) << e.r << " " << e.g << " " << e.b;
+    // No fog: the far plane is the limit.
+    m_Renderer->Settings.FogDensity = 0;
+    EXPECT_FLOAT_EQ(DrawDistance(m_Renderer->Settings, m_Camera), 2000.0f);
+}
+
 TEST_P(RenderGlTest, DepthOrderAndBackFaceCulling) {
     // The nearer box wins whatever order the list has.
     for (bool nearFirst : {true, false}) {

@@ -41,12 +41,23 @@ void SetColor(GlProgram& p, const char* name, const Color& c, float scale = 1.0f
 
 }  // namespace
 
+float DrawDistance(const RenderSettings& s, const RenderCamera& camera) {
+    float depth = camera.FarClipPlane;
+    if (s.FogDensity > 0.0f) {
+        // Where the haze reaches 99.5 %: 0.6 f^2 + 0.4 f = ln 200, with f = (d - start) * density.
+        const float f = (-0.4f + std::sqrt(0.16f + 2.4f * std::log(200.0f))) / 1.2f;
+        depth = std::min(depth, s.FogStart + f / s.FogDensity);
+    }
+    return depth;
+}
+
 struct Renderer::Gpu {
     GlProgram Sky, Mesh, Line, Sprite;
     GpuMesh Meshes[static_cast<int>(MeshKind::Count)];
     GLuint EmptyVao = 0, LineVao = 0, SpriteVao = 0, LineCorners = 0, SpriteCorners = 0;
     StreamBuffer Instances, Lines, Sprites;
     std::vector<SpriteInstance> Sorted;
+    std::vector<MeshInstance> NearFirst;
     std::vector<float> SortKeys;
 
     explicit Gpu(const char* version)
@@ -148,7 +159,7 @@ struct Renderer::Gpu {
         SetColor(p, "uSkyZenith", s.SkyZenith);
         SetColor(p, "uSkyHorizon", s.SkyHorizon);
         SetColor(p, "uGroundHorizon", s.GroundHorizon);
-        glUniform2f(p.Uniform("uFog"), s.FogDensity, s.FogStart);
+        glUniform3f(p.Uniform("uFog"), s.FogDensity, s.FogStart, DrawDistance(s, camera));
         glUniform1f(p.Uniform("uExposure"), s.Exposure);
     }
 };
@@ -162,6 +173,7 @@ Renderer::~Renderer() = default;
 DrawList& Renderer::BeginFrame(const RenderCamera& camera) {
     m_Camera = camera;
     m_List.Begin(camera);
+    m_List.SetDrawDistance(DrawDistance(Settings, camera));
     return m_List;
 }
 
@@ -184,17 +196,7 @@ void Renderer::Submit(const DrawList& list, const RenderCamera& camera) {
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    // Sky: one screen-covering triangle behind everything.
-    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    gpu.Common(gpu.Sky, Settings, camera, viewProjection);
-    SetVec3(gpu.Sky, "uViewForward", camera.Forward());
-    SetVec3(gpu.Sky, "uViewRight", camera.Right() * (tanY * camera.Aspect()));
-    SetVec3(gpu.Sky, "uViewUp", camera.Up() * tanY);
-    glBindVertexArray(gpu.EmptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++m_Stats.DrawCalls;
 
     // Every shape instance of the frame goes into one buffer, opaque kinds first.
     constexpr int kinds = static_cast<int>(MeshKind::Count);
@@ -213,7 +215,18 @@ void Renderer::Submit(const DrawList& list, const RenderCamera& camera) {
             at += v.size();
             return start;
         };
-        for (int k = 0; k < kinds; ++k) opaqueOffset[k] = put(list.Opaque(static_cast<MeshKind>(k)));
+        // Opaque shapes nearest first, so the depth test throws away what they hide before shading it.
+        const Vector3 eye = camera.Position;
+        auto far = [&](const MeshInstance& i) {
+            return Vector3{i.Row0[3] - eye.x, i.Row1[3] - eye.y, i.Row2[3] - eye.z}.SqrMagnitude();
+        };
+        for (int k = 0; k < kinds; ++k) {
+            const auto& v = list.Opaque(static_cast<MeshKind>(k));
+            gpu.NearFirst.assign(v.begin(), v.end());
+            std::sort(gpu.NearFirst.begin(), gpu.NearFirst.end(),
+                      [&](const MeshInstance& a, const MeshInstance& b) { return far(a) < far(b); });
+            opaqueOffset[k] = put(gpu.NearFirst);
+        }
         for (int k = 0; k < kinds; ++k) blendedOffset[k] = put(list.Blended(static_cast<MeshKind>(k)));
     }
     auto drawMeshes = [&](bool blended) {
@@ -271,6 +284,19 @@ void Renderer::Submit(const DrawList& list, const RenderCamera& camera) {
         m_Stats.Instances += lines.size();
         glEnable(GL_CULL_FACE);
     }
+
+    // Sky: one screen-covering triangle on the far plane, after the opaque shapes so the depth test
+    // leaves it only the pixels they did not cover (most of a street view).
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    gpu.Common(gpu.Sky, Settings, camera, viewProjection);
+    SetVec3(gpu.Sky, "uViewForward", camera.Forward());
+    SetVec3(gpu.Sky, "uViewRight", camera.Right() * (tanY * camera.Aspect()));
+    SetVec3(gpu.Sky, "uViewUp", camera.Up() * tanY);
+    glBindVertexArray(gpu.EmptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++m_Stats.DrawCalls;
+    glEnable(GL_CULL_FACE);
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);

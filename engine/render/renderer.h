@@ -19,6 +19,10 @@ struct RenderStats {
     std::size_t Culled = 0;     ///< Dropped by the frustum while the list was built
 };
 
+/// The distance [m] beyond which nothing is drawn: the camera's far plane, or nearer where the fog
+/// has all but hidden the world (99.5 %); the fog is made whole there.
+float DrawDistance(const RenderSettings& settings, const RenderCamera& camera);
+
 class Renderer {
 public:
     /// Builds meshes and shaders in the window's context. Throws RenderError when a shader fails.

@@ -14,7 +14,7 @@ uniform vec3 uGroundAmbient;
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGroundHorizon;
-uniform vec2 uFog;        // density per metre, start distance
+uniform vec3 uFog;        // density per metre, start distance, full depth (the draw distance)
 uniform float uExposure;
 
 vec3 skyColor(vec3 dir, float sunDisc) {
@@ -29,9 +29,11 @@ vec3 skyColor(vec3 dir, float sunDisc) {
 }
 
 float fogAmount(vec3 worldPos) {
-    float d = max(length(worldPos - uCameraPos) - uFog.y, 0.0);
-    float f = d * uFog.x;
-    return 1.0 - exp(-f * f * 0.6 - f * 0.4);
+    float distance = length(worldPos - uCameraPos);
+    float f = max(distance - uFog.y, 0.0) * uFog.x;
+    // Whole at the full depth, where drawing stops, so nothing pops at the edge.
+    float haze = (1.0 - exp(-f * f * 0.6 - f * 0.4)) * (1.0 / 0.995);
+    return clamp(max(haze, smoothstep(uFog.z * 0.7, uFog.z, distance)), 0.0, 1.0);
 }
 
 vec3 applyFog(vec3 color, vec3 worldPos) {
@@ -67,7 +69,8 @@ out vec2 vNdc;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    // On the far plane: drawn after the opaque shapes, it shades only the pixels they left empty.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )GLSL";
 
