@@ -11,26 +11,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "app/test_support/run_tether.h"
 #include "engine/core/test_support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exit;
-    std::string out;
-};
+using Result = tether::test::TetherRun;
 
-Result RunTether(const std::string& args) {
-    std::string cmd = "timeout -s KILL 60 " + std::string(TETHER_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+// A hang fails the test instead of the whole run.
+Result RunTether(const std::string& args) { return tether::test::RunTether(args, "timeout -s KILL 60"); }
 
 int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 

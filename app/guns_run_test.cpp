@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include "app/session.h"
+#include "app/test_support/run_tether.h"
 #include "engine/core/test_support/temp_dir.h"
 #include "game/combat/player_fighting_mech.h"
 #include "kit/character/character_motor.h"
@@ -25,21 +26,8 @@ namespace {
 
 const fs::path kContent = fs::path(TETHER_SOURCE_DIR) / "content";
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
-
-Outcome Tether(const std::string& args) {
-    std::string cmd = std::string(TETHER_BINARY) + " " + args + " 2>&1";
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Outcome = tether::test::TetherRun;
+tether::test::TetherRun Tether(const std::string& args) { return tether::test::RunTether(args); }
 
 class GunsRun : public ::testing::Test {
 protected:
@@ -47,11 +35,11 @@ protected:
     const fs::path data = temp.Path() / "data";
 
     void BuyTheRifle() {
-        ASSERT_EQ(Tether("prefs set TotalCoins 1200 --data-dir " + data.string()).code, 0);
+        ASSERT_EQ(Tether("prefs set TotalCoins 1200 --data-dir " + data.string()).exit, 0);
         fs::path report = temp.Path() / "shop.json";
         Outcome r = Tether("--headless --scene 1 --seed 1 --data-dir " + data.string() + " --input " +
                        (kContent / "demo" / "shop_buy.json").string() + " --report " + report.string());
-        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_EQ(r.exit, 0) << r.out;
         shopReport = nlohmann::json::parse(std::ifstream(report));
     }
     nlohmann::json shopReport;
@@ -153,7 +141,7 @@ TEST_F(GunsRun, TheShopSpendsCoinsOnTheRifleAndTheLevelOffersWhatIsOwned) {
 }
 
 TEST_F(GunsRun, TheShopWorksFromTheKeyboard) {
-    ASSERT_EQ(Tether("prefs set TotalCoins 1200 --data-dir " + data.string()).code, 0);
+    ASSERT_EQ(Tether("prefs set TotalCoins 1200 --data-dir " + data.string()).exit, 0);
     const fs::path timeline = temp.Path() / "keys.json";
     std::ofstream(timeline) << R"({"events": [
         {"at": 0.3, "type": "click", "label": "SHOP"},
@@ -227,7 +215,7 @@ TEST_F(GunsRun, ContentThatWouldBreakTheShopOrTheGunsIsRefusedAtLoad) {
         row.edit(*component);
         std::ofstream(copy / row.file) << file.dump(1);
         Outcome r = Tether("--validate --content " + copy.string());
-        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(r.exit, 2) << r.out;
         EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "app/test_support/run_tether.h"
 #include "engine/core/test_support/temp_dir.h"
 #include "engine/render/screenshot.h"
 
@@ -18,12 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int RunTether(const std::string& args, std::string& out) {
-    const std::string cmd = std::string(TETHER_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    tether::test::TetherRun r = tether::test::RunTether(args);
+    out += r.out;
+    return r.exit;
 }
 
 struct Box {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include "app/session.h"
+#include "app/test_support/run_tether.h"
 #include "engine/core/test_support/temp_dir.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
@@ -33,21 +34,8 @@ namespace {
 
 const fs::path kContent = fs::path(TETHER_SOURCE_DIR) / "content";
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
-
-Outcome Tether(const std::string& args) {
-    std::string cmd = std::string(TETHER_BINARY) + " " + args + " 2>&1";
-    Outcome r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Outcome = tether::test::TetherRun;
+tether::test::TetherRun Tether(const std::string& args) { return tether::test::RunTether(args); }
 
 nlohmann::json At(double t, nlohmann::json e) {
     e["at"] = t;
@@ -74,8 +62,8 @@ protected:
         const fs::path report = dir / (name + ".json");
         Outcome r = Tether("--headless --scene 2 --data-dir " + (dir / ("data_" + name)).string() + " --report " +
                            report.string() + " " + args);
-        EXPECT_EQ(r.code, 0) << r.out;
-        if (r.code != 0) return {};
+        EXPECT_EQ(r.exit, 0) << r.out;
+        if (r.exit != 0) return {};
         return nlohmann::json::parse(std::ifstream(report));
     }
 
@@ -144,7 +132,7 @@ TEST_F(StreetFights, TheLevelRefusesACheckpointWithinTenMetresOfASpawnPoint) {
     std::ofstream(copy / "scenes/city.json") << scene.dump(1);
 
     Outcome refused = Tether("--validate --content " + copy.string());
-    EXPECT_EQ(refused.code, 2) << refused.out;
+    EXPECT_EQ(refused.exit, 2) << refused.out;
     EXPECT_NE(refused.out.find("object 'Level', component 'GameManager', field 'SpawnPositions[2]': "
                                "'City/Arena 2/Start' is 3 m from checkpoint 'Checkpoints/Crossing'; they "
                                "must be at least 10 m apart"),
@@ -152,7 +140,7 @@ TEST_F(StreetFights, TheLevelRefusesACheckpointWithinTenMetresOfASpawnPoint) {
         << refused.out;
 
     Outcome shipped = Tether("--validate --content " + kContent.string());
-    EXPECT_EQ(shipped.code, 0) << shipped.out;
+    EXPECT_EQ(shipped.exit, 0) << shipped.out;
 }
 
 // A hero who backs against the low wall of the market square and does nothing: the gang's fists

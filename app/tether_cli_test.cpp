@@ -10,25 +10,14 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "app/test_support/run_tether.h"
 #include "engine/core/test_support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct Result {
-    int exit;
-    std::string out;
-};
-
-Result RunTether(const std::string& args) {
-    std::string cmd = std::string(TETHER_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using Result = tether::test::TetherRun;
+using tether::test::RunTether;
 
 class Cli : public ::testing::Test {
 protected:
