@@ -162,19 +162,8 @@ struct ArmedGame {
 };
 
 bench::NaiveCitySetup RawSetup(ArmedGame& ours) {
-    const kit::CityMap* map = kit::CityMap::Find(ours.World());
-    if (!map) throw std::runtime_error("no city map");
-    bench::NaiveCitySetup setup;
-    setup.Boxes = map->Layout.Boxes;
-    setup.Mesh = NavigationSystem::Of(ours.World())->Mesh();
-    setup.Walkers = ours.pedestrians;
-    setup.Vehicles = ours.vehicles;
-    setup.Fighters = ours.enemies;
-    setup.Hero = ours.heroStart;
-    setup.PopulationRadius = kPopulationRadius;
-    setup.WalkerAcceleration = 8.0f;
-    setup.WarmupFrames = kWarmupFrames;
-    return setup;
+    return bench::NaiveSetupFor(ours.World(), {ours.pedestrians, ours.vehicles}, ours.enemies, ours.heroStart,
+                                kPopulationRadius, kWarmupFrames);
 }
 
 struct Run {

@@ -7,6 +7,7 @@
 #include "engine/navigation/navigation.h"
 #include "engine/navigation/navigation_system.h"
 #include "game/npc/ai_character_control.h"
+#include "kit/city/city_map.h"
 #include "kit/city/population_controller.h"
 #include "kit/city/traffic_car.h"
 
@@ -70,6 +71,23 @@ CityFill FillCity(World& world, const Vector3& heroStart, int pedestrians, int v
         fill.Vehicles.push_back({t.Position(), t.Forward()});
     }
     return fill;
+}
+
+NaiveCitySetup NaiveSetupFor(engine::World& world, const CityFill& fill, const std::vector<engine::Vector3>& fighters,
+                             const engine::Vector3& hero, float populationRadius, int warmupFrames) {
+    const kit::CityMap* map = kit::CityMap::Find(world);
+    if (!map) throw std::runtime_error("no city map");
+    NaiveCitySetup setup;
+    setup.Boxes = map->Layout.Boxes;
+    setup.Mesh = engine::NavigationSystem::Of(world)->Mesh();
+    setup.Walkers = fill.Pedestrians;
+    setup.Vehicles = fill.Vehicles;
+    setup.Fighters = fighters;
+    setup.Hero = hero;
+    setup.PopulationRadius = populationRadius;
+    setup.WalkerAcceleration = 8.0f;
+    setup.WarmupFrames = warmupFrames;
+    return setup;
 }
 
 }  // namespace bench

@@ -20,4 +20,9 @@ struct CityFill {
 CityFill FillCity(engine::World& world, const engine::Vector3& heroStart, int pedestrians, int vehicles,
                   float populationRadius, std::mt19937& rng);
 
+/// The naive raw-library workload for the same counts, on the running level's boxes and mesh
+/// (throws when the level has no city map); walkers accelerate as the level's walkers do.
+NaiveCitySetup NaiveSetupFor(engine::World& world, const CityFill& fill, const std::vector<engine::Vector3>& fighters,
+                             const engine::Vector3& hero, float populationRadius, int warmupFrames);
+
 }  // namespace bench
