@@ -95,16 +95,22 @@ TEST_F(PoliceRun, KilledBystandersBringPoliceUntilTheStarsHaveFallen) {
     EXPECT_LE(r["population"]["policeCap"].get<int>(), 3);
     for (std::size_t i = 1; i < spawns.size(); ++i)
         EXPECT_GE(spawns[i] - spawns[i - 1], 1.0 - 1e-3) << "at most one a second";
-    // Every officer is marked: a bar on screen, an arrow at the edge otherwise.
+    // Every armed officer is marked: a bar on screen, an arrow at the edge otherwise. The police
+    // fighters among them are street fighters, marked by a bar only while on screen.
     std::set<std::string> marked;
     for (const json& b : r["markers"]["bars"]) marked.insert(b.get<std::string>());
     for (const json& a : r["markers"]["arrows"]) marked.insert(a["path"].get<std::string>());
+    int armed = 0;
     for (const json& unit : r["police"]) {
         EXPECT_TRUE(unit["alive"].get<bool>());
-        EXPECT_TRUE(marked.count(unit["path"].get<std::string>())) << unit.dump() << r["markers"].dump();
+        armed += unit["armed"].get<bool>();
+        if (unit["armed"].get<bool>()) {
+            EXPECT_TRUE(marked.count(unit["path"].get<std::string>())) << unit.dump() << r["markers"].dump();
+        }
         EXPECT_GE(unit["kind"].get<int>(), 0);
         EXPECT_LE(unit["kind"].get<int>(), 1);
     }
+    EXPECT_GE(armed, 1) << r["police"].dump();
 
     RunUntil(s, 25.0);
     EXPECT_FLOAT_EQ(s.Report()["wanted"]["stars"].get<float>(), 1.0f);

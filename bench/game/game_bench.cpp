@@ -1,14 +1,14 @@
 // One headless frame of the real city level through our whole frame: a Session built as the game
 // builds it (every system, the level's game and kit components), the mission started, the city filled
-// with 300 pedestrians and 60 cars, and 20 street fighters chasing and striking the hero (kept alive so
-// the fight goes on). It is measured in the same run beside the naive raw-library workload for the same
+// with 100, 300 or 1000 pedestrians (the benchmark's argument) and 60 cars, and 20 street fighters
+// chasing and striking the hero (kept alive so the fight goes on). It is measured in the same run beside the naive raw-library workload for the same
 // counts: a Bullet step in which every character capsule is awake and walking and the 60 car bodies
 // move, plus a DetourCrowd update with high-quality obstacle avoidance for every walker and fighter on
-// the same Detour mesh. Goal: ratio ours / naive <= 1.0.
+// the same Detour mesh. Goal: ratio ours / naive <= 0.8 at each size.
 //
 // Which of the two goes first alternates frame by frame, so load on the machine hits both alike.
-// A summary with the ratio, the live counts and the blows the hero took follows Google Benchmark's
-// table; the exit code is 1 when any component faulted. With --ours-only the naive workload is not
+// Each size runs five repetitions on one city; the summary gives, per size, the median ratio over the
+// repetitions with its spread (lowest..highest), the live counts and the blows the hero took; the exit code is 1 when any component faulted. With --ours-only the naive workload is not
 // built or run, for profiling our frame alone.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -52,7 +53,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPedestrians = 300;
 constexpr int kVehicles = 60;
 constexpr int kFighters = 20;
 constexpr float kFrame = 1.0f / 60.0f;
@@ -62,7 +62,8 @@ constexpr float kPopulationRadius = 140.0f;
 constexpr float kFighterMinRadius = 4.0f;
 constexpr float kFighterMaxRadius = 11.0f;
 constexpr int kWarmupFrames = 300;
-constexpr int kMeasuredFrames = 1200;
+constexpr int kMeasuredFrames = 600;
+constexpr int kRepetitions = 5;
 // Refilled every frame, far above what 20 fighters deal in one, yet fine enough for single blows to show.
 constexpr float kUnkillable = 1.0e6f;
 
@@ -74,10 +75,11 @@ struct OurGame {
     std::vector<Vector3> fighters;
     Vector3 heroStart;
     std::mt19937 rng{11};
+    int pedestrianCount = 0;
 
     float Uniform() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); }
 
-    OurGame() {
+    explicit OurGame(int pedestrianCount) : pedestrianCount(pedestrianCount) {
         dataDir = fs::temp_directory_path() / ("tether_bench_game_" + std::to_string(::getpid()));
         fs::remove_all(dataDir);
         fs::create_directories(dataDir);
@@ -130,9 +132,9 @@ struct OurGame {
 
     void FillCity() {
         kit::PopulationController& pc = Population();
-        pc.MaxPedestrians = kPedestrians;
+        pc.MaxPedestrians = pedestrianCount;
         pc.MaxVehicles = kVehicles;
-        bench::CityFill fill = bench::FillCity(World(), heroStart, kPedestrians, kVehicles, kPopulationRadius, rng);
+        bench::CityFill fill = bench::FillCity(World(), heroStart, pedestrianCount, kVehicles, kPopulationRadius, rng);
         pedestrians = std::move(fill.Pedestrians);
         vehicles = std::move(fill.Vehicles);
     }
@@ -211,17 +213,41 @@ struct Figures {
     double damage = 0;
     OurGame::Counts counts;
     int rawAgents = 0, rawBodies = 0;
-} g_Figures;
+};
+
+// One size's city, its naive twin and what its repetitions measured.
+struct SizeRun {
+    std::unique_ptr<OurGame> ours;
+    std::unique_ptr<bench::NaiveCity> raw;
+    std::vector<double> ratios, oursMs;
+    Figures all;
+};
+std::map<int, SizeRun> g_Runs;
 
 // With --ours-only the naive workload is skipped, so a profiler sees our frame alone.
 bool g_OursOnly = false;
-// Built in main, so that a setup fault is reported in one line.
-std::unique_ptr<OurGame> g_Ours;
-std::unique_ptr<bench::NaiveCity> g_Raw;
+std::string g_SetupError;
 
 void GameFrame(benchmark::State& state) {
-    OurGame& ours = *g_Ours;
-    bench::NaiveCity* rawGame = g_Raw.get();
+    const int size = static_cast<int>(state.range(0));
+    SizeRun& run = g_Runs[size];
+    if (!run.ours) {
+        // One city at a time: the previous size's goes before this one is built.
+        for (auto& [n, r] : g_Runs)
+            if (n != size) r.ours.reset(), r.raw.reset();
+        try {
+            run.ours = std::make_unique<OurGame>(size);
+            if (!g_OursOnly) run.raw = std::make_unique<bench::NaiveCity>(RawSetup(*run.ours));
+        } catch (const std::exception& e) {
+            g_SetupError = e.what();
+            state.SkipWithError(e.what());
+            for (auto _ : state) {
+            }
+            return;
+        }
+    }
+    OurGame& ours = *run.ours;
+    bench::NaiveCity* rawGame = run.raw.get();
     Figures f;
     // The hero's refill and the damage count are the benchmark's, not the game's: left out of the time.
     auto runOurs = [&] {
@@ -244,14 +270,60 @@ void GameFrame(benchmark::State& state) {
     if (rawGame) {
         f.rawAgents = rawGame->Agents();
         f.rawBodies = rawGame->Bodies();
+        run.ratios.push_back(f.frames.Ratio());
     }
+    run.oursMs.push_back(f.frames.Ours / static_cast<double>(std::max(1L, f.frames.Frames)));
     f.frames.SetCounters(state);
     state.counters["pedestrians"] = f.counts.pedestrians;
     state.counters["vehicles"] = f.counts.vehicles;
     state.counters["fighters"] = f.counts.fighters;
     state.counters["hero_alive"] = f.counts.heroAlive;
     state.counters["faults"] = f.counts.faults;
-    g_Figures = f;
+    Figures& a = run.all;
+    a.frames.Ours += f.frames.Ours;
+    a.frames.RawPhysics += f.frames.RawPhysics;
+    a.frames.RawCrowd += f.frames.RawCrowd;
+    a.frames.Frames += f.frames.Frames;
+    a.struckFrames += f.struckFrames;
+    a.damage += f.damage;
+    a.counts = f.counts;
+    a.rawAgents = f.rawAgents;
+    a.rawBodies = f.rawBodies;
+}
+
+// Median and spread (lowest, highest) of the repetitions.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+Spread Of(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    return {median, v.front(), v.back()};
+}
+
+void Print(int size, const SizeRun& r) {
+    const Figures& g = r.all;
+    const OurGame::Counts& c = g.counts;
+    std::printf("\n%d pedestrians, %d vehicles, %d fighters (%zu repetitions of %d frames of %.4f s after %d warm-up"
+                " frames)\n  all repetitions: ",
+                size, kVehicles, kFighters, r.oursMs.size(), kMeasuredFrames, kFrame, kWarmupFrames);
+    g.frames.PrintFigures();
+    const Spread ms = Of(r.oursMs);
+    std::printf("  ours per frame: median %.3f ms (%.3f..%.3f)\n", ms.median, ms.low, ms.high);
+    if (!r.ratios.empty()) {
+        const Spread ratio = Of(r.ratios);
+        std::printf("  ratio ours / naive: median %.3f, spread %.3f..%.3f (goal <= 0.8)\n", ratio.median, ratio.low,
+                    ratio.high);
+    }
+    std::printf("  ours alive at the end: %d pedestrians, %d vehicles, %d fighters (%d chasing, %d within 3 m"
+                " of the hero), hero %s (moved %.1f m), %d far agents, componentFaults %d\n",
+                c.pedestrians, c.vehicles, c.fighters, c.chasing, c.closeIn, c.heroAlive ? "alive" : "DEAD",
+                c.heroMoved, c.farAgents, c.faults);
+    std::printf("  the fight: hero struck in %ld of %ld frames, %.0f points taken\n", g.struckFrames, g.frames.Frames,
+                g.damage);
+    if (g.frames.Raw() > 0) std::printf("  naive: %d crowd agents, %d Bullet bodies\n", g.rawAgents, g.rawBodies);
 }
 
 }  // namespace
@@ -265,33 +337,25 @@ int main(int argc, char** argv) {
             break;
         }
     benchmark::Initialize(&argc, argv);
-    try {
-        g_Ours = std::make_unique<OurGame>();
-        if (!g_OursOnly) g_Raw = std::make_unique<bench::NaiveCity>(RawSetup(*g_Ours));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_game: setup failed: %s\n", e.what());
+    for (int size : {100, 300, 1000})
+        benchmark::RegisterBenchmark(("game/city_" + std::to_string(size) + "_pedestrians_60_vehicles_20_fighters").c_str(),
+                                     GameFrame)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kMeasuredFrames)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(false);
+    benchmark::RunSpecifiedBenchmarks();
+    if (!g_SetupError.empty()) {
+        std::fprintf(stderr, "bench_game: setup failed: %s\n", g_SetupError.c_str());
         return 1;
     }
-    benchmark::RegisterBenchmark("game/city_300_pedestrians_60_vehicles_20_fighters", GameFrame)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(kMeasuredFrames);
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_Figures.frames.Frames > 0) {
-        const Figures& g = g_Figures;
-        const OurGame::Counts& c = g.counts;
-        std::printf("\nsummary (%ld frames of %.4f s after %d warm-up frames)\n  city level frame: ", g.frames.Frames,
-                    kFrame, kWarmupFrames);
-        g.frames.PrintFigures();
-        std::printf("  ours alive at the end: %d pedestrians, %d vehicles, %d fighters (%d chasing, %d within 3 m"
-                    " of the hero), hero %s (moved %.1f m), %d far agents, componentFaults %d\n",
-                    c.pedestrians, c.vehicles, c.fighters, c.chasing, c.closeIn, c.heroAlive ? "alive" : "DEAD",
-                    c.heroMoved, c.farAgents, c.faults);
-        std::printf("  the fight: hero struck in %ld of %ld frames, %.0f points taken\n", g.struckFrames,
-                    g.frames.Frames, g.damage);
-        if (g.frames.Raw() > 0) std::printf("  naive: %d crowd agents, %d Bullet bodies\n", g.rawAgents, g.rawBodies);
+    int faults = 0;
+    for (const auto& [size, run] : g_Runs) {
+        Print(size, run);
+        faults = std::max(faults, run.all.counts.faults);
     }
     benchmark::Shutdown();
-    g_Raw.reset();
-    g_Ours.reset();
-    return g_Figures.counts.faults == 0 ? 0 : 1;
+    g_Runs.clear();
+    return faults == 0 ? 0 : 1;
 }

@@ -254,7 +254,12 @@ void AIController::Steer(kit::CharacterMotor& motor, engine::NavMeshAgent* agent
     const Vector3 own = Position();
     const Vector3 target = _situation.TargetPosition;
     const float D = Vector3::Distance(own, target);
-    if (D > 1.0f) {
+    // An agent that has arrived (its path ended short of a target off the walkable area, or it gave
+    // up stuck) stays on the character, so following it would leave him standing more than 1 m from
+    // his target for good. He walks the rest of the way straight.
+    const bool pathEndsShort = D > 1.0f && agent && agent->IsActiveAndEnabled() && !agent->pathPending() &&
+                               agent->hasArrived();
+    if (D > 1.0f && !pathEndsShort) {
         if (!agent) return;
         const Vector3 v = agent->nextPosition() - own;
         const float m = v.Magnitude();

@@ -5,6 +5,7 @@
 
 #include "engine/core/reflection.h"
 #include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/navigation.h"
 #include "engine/physics/collider.h"
 #include "game/enemy_ai/test_support/armed_scene.h"
 #include "kit/character/character_health.h"
@@ -142,6 +143,20 @@ TEST_F(Driver, GunmanWalksToACoverFacingTheHero) {
     EXPECT_EQ(ai->StateHistory()[0], AIState::takeCover);
     EXPECT_TRUE(ai->IsAware());
     (void)hero;
+}
+
+// The cover stands on the road, off the gunman's areas: his path ends at the sidewalk's edge, more
+// than 1 m short of the stand line, where the agent has arrived. He walks the rest straight.
+TEST_F(Driver, GunmanReachesACoverOffHisAreasByWalkingTheRestStraight) {
+    kit::Cover* cover = yard.AddCover({2.5f, 0, 2}, {2, 1, 0.6f});
+    yard.AddHero({2.5f, 0, 14}, 180);
+    AIController* ai = yard.AddGunman({-6, 0, -2});
+    ai->GetComponent<engine::NavMeshAgent>()->SetAreaMask(1 << engine::Navigation::GetAreaFromName(yard.World, "Ped"));
+    ai->OnActiveAsPolice();
+    yard.RebuildNavigation();
+    yard.Run(8.0f);
+    EXPECT_EQ(ai->GetComponent<kit::CharacterMotor>()->CurrentCover(), cover) << AIStateName(ai->State());
+    EXPECT_GT(ai->GetTransform().Position().x, 1.4f) << "on the road behind the cover";
 }
 
 TEST_F(Driver, ContentMustGiveARadiusWithWidthAndAnAgent) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/report.h"
 #include "engine/core/world.h"
+#include "engine/navigation/nav_mesh_agent.h"
 #include "game/enemy_ai/ai_controller.h"
 #include "game/enemy_ai/enemy_display_manager.h"
 #include "kit/character/character_health.h"
@@ -30,6 +31,15 @@ engine::Json ArmedEnemies(engine::World& world) {
             for (const auto& g : motor->Weapons)
                 if (g) gun = g.Get();
         const engine::Vector3 p = o->GetTransform().Position();
+        const engine::Vector3 target = ai->Situation().TargetPosition;
+        auto* agent = o->GetComponent<engine::NavMeshAgent>();
+        engine::Json agentJson;
+        if (agent && agent->IsActiveAndEnabled()) {
+            const engine::Vector3 d = agent->destination();
+            agentJson = {{"destination", {d.x, d.y, d.z}}, {"hasPath", agent->hasPath()},
+                         {"pathPending", agent->pathPending()}, {"speed", agent->velocity().Magnitude()},
+                         {"onNavMesh", agent->isOnNavMesh()}, {"remaining", agent->remainingDistance()}};
+        }
         out.push_back({{"path", o->Path()},
                        {"state", AIStateName(ai->State())},
                        {"states", states},
@@ -37,6 +47,8 @@ engine::Json ArmedEnemies(engine::World& world) {
                        {"alive", motor && motor->IsAlive()},
                        {"health", health ? health->Health() : 0.0f},
                        {"position", {p.x, p.y, p.z}},
+                       {"target", {target.x, target.y, target.z}},
+                       {"agent", agentJson},
                        {"cover", PathOr(motor && motor->CurrentCover() ? motor->CurrentCover()->GetObject() : nullptr)},
                        {"burstCount", ai->Situation().BurstCount},
                        {"shots", gun ? gun->ShotsFired() : 0},

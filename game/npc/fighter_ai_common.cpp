@@ -17,6 +17,16 @@ constexpr float kFaceHeroRate = 2.0f;
 // The agent never brakes closer than this to its path's end: at zero its remaining distance would
 // read 0 on arrival, which the fighter AI takes for "no path yet" [m].
 constexpr float kClosestStop = 0.1f;
+// Within this of the hero a fighter re-plans to him every frame [m]; further out a plan stands until
+// the hero has moved from the point it was made for by kStaleShare of the fighter's distance to him.
+// The error at the far end of a long path never shows from where the fighter is, and it shrinks to
+// nothing as he closes in; a hero flying across the street no longer costs a path search per frame.
+constexpr float kReplanEveryFrame = 6.0f;
+constexpr float kStaleShare = 0.1f;
+
+float FlatDistance(const engine::Vector3& a, const engine::Vector3& b) {
+    return engine::Vector3::Distance({a.x, 0.0f, a.z}, {b.x, 0.0f, b.z});
+}
 
 }  // namespace
 
@@ -33,13 +43,18 @@ float BindFighterParts(engine::Component& ai, const FighterParts& parts) {
     return a->GetStoppingDistance();
 }
 
+bool PlanIsStale(const engine::NavMeshAgent& agent, const engine::Vector3& heroPosition) {
+    if (!agent.hasPath() && !agent.pathPending()) return true;
+    const float toHero = FlatDistance(agent.GetTransform().Position(), heroPosition);
+    if (toHero <= kReplanEveryFrame) return true;
+    return FlatDistance(agent.destination(), heroPosition) > kStaleShare * toHero;
+}
+
 void ApproachHero(engine::NavMeshAgent& agent, const engine::Vector3& heroPosition, float reach) {
-    agent.SetDestination(heroPosition);
+    if (PlanIsStale(agent, heroPosition)) agent.SetDestination(heroPosition);
+    // The gap is the mesh's, between the point asked for and where its path could end.
     float gap = 0.0f;
-    if (agent.hasPath()) {
-        const engine::Vector3 end = agent.pathEndPosition();
-        gap = engine::Vector3::Distance({end.x, 0.0f, end.z}, {heroPosition.x, 0.0f, heroPosition.z});
-    }
+    if (agent.hasPath()) gap = FlatDistance(agent.pathEndPosition(), agent.destination());
     const float stop = std::clamp(reach - gap, std::min(kClosestStop, reach), reach);
     if (stop != agent.GetStoppingDistance()) agent.SetStoppingDistance(stop);
 }

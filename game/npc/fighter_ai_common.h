@@ -37,7 +37,12 @@ float BindFighterParts(engine::Component& ai, const FighterParts& parts);
 /// against a wall, a cover or into a corner stands off the mesh (by up to its erosion), and the path
 /// ends at the mesh point nearest him: stopping the full reach short of that point would leave the
 /// fighter swinging at air. The agent stops short by the reach less that gap instead.
+/// Near the hero (within 6 m) the plan is renewed every frame; further out only once the hero has
+/// moved from the planned-for point by a tenth of the fighter's distance to him.
 void ApproachHero(engine::NavMeshAgent& agent, const engine::Vector3& heroPosition, float reach);
+
+/// Whether the agent's plan no longer serves a chase of the hero at heroPosition (see ApproachHero).
+bool PlanIsStale(const engine::NavMeshAgent& agent, const engine::Vector3& heroPosition);
 
 /// Nobody to chase: the body stands still, out of fighting range, and stops striking.
 void StandDown(ThirdPersonCharacterTwo* body, PlayerFightingMech* melee);

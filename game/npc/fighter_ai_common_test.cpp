@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
 #include "game/npc/ai_character_control_non_ped_fighter.h"
 #include "game/npc/ai_character_control_ped_fighter.h"
@@ -73,6 +74,54 @@ TEST(FighterReach, BlowsLandWhereverTheHeroStands) {
             EXPECT_EQ(scene.World.ComponentFaults(), 0);
         }
     }
+}
+
+// A far fighter keeps his plan while the hero drifts less than a tenth of the distance between them
+// from the point it was made for; near the hero (within 6 m) it is renewed every frame. Chasing a hero
+// who keeps running to and fro across the yard he still closes in and strikes.
+TEST(FighterReplan, FarPlansWaitForTheHeroToDriftNearOnesDoNotAndTheChaseStillLands) {
+    struct Case {
+        const char* name;
+        Vector3 fighter, planned, hero;
+        bool stale;
+    };
+    const std::vector<Case> cases = {
+        {"far, hero barely moved", {15, 0, 0}, {-5, 0, 0}, {-5, 0, 1.5f}, false},
+        {"far, hero moved a tenth and more", {15, 0, 0}, {-5, 0, 0}, {-5, 0, 2.5f}, true},
+        {"near, hero moved a hand's breadth", {-1, 0, 0}, {-5, 0, 0}, {-5, 0, 0.05f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FighterScene scene;
+        FighterOptions options;
+        options.FixedInPlace = true;
+        Object* fighter = scene.AddFighter(c.fighter, options);
+        scene.Frame();
+        auto* agent = fighter->GetComponentInChildren<engine::NavMeshAgent>();
+        ASSERT_NE(agent, nullptr);
+        agent->SetDestination(c.planned);
+        scene.Frame();
+        agent->SetDestination(c.planned);
+        EXPECT_EQ(PlanIsStale(*agent, c.hero), c.stale);
+    }
+
+    FighterScene scene;
+    FighterOptions options;
+    options.Range = 60;
+    Object* fighter = scene.AddFighter({15, 0, 15}, options);
+    Object* hero = scene.Hero;
+    const float full = scene.HeroHealth->Health();
+    bool landed = false;
+    for (int i = 0; i < 60 * 30 && !landed; ++i) {
+        // To and fro along the west edge at 3 m/s, slower than the fighter's 4.5 m/s chase.
+        const float t = static_cast<float>(i) / 60.0f;
+        const float z = 15.0f - std::fabs(std::fmod(t * 3.0f, 60.0f) - 30.0f);
+        hero->GetTransform().SetPosition({-15, 0, z});
+        scene.Frame();
+        landed = scene.HeroHealth->Health() < full;
+    }
+    EXPECT_TRUE(landed) << "still " << fighter_test::FlatDistance(*fighter, *hero) << " m from the hero";
+    EXPECT_EQ(scene.World.ComponentFaults(), 0);
 }
 
 }  // namespace

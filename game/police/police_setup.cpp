@@ -39,6 +39,7 @@ engine::Json Units(engine::World& world) {
         auto* melee = o->GetComponent<HealthManager>();
         out.push_back({{"path", o->Path()},
                        {"kind", spawner ? spawner->KindOf(*o) : -1},
+                       {"armed", ai != nullptr},
                        {"aware", (ai && ai->IsAware()) || (fighter && fighter->Seen())},
                        {"alive", (motor && motor->IsAlive()) || (melee && !melee->CallDead())}});
     }

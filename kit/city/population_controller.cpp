@@ -31,6 +31,13 @@ struct Running {
 constexpr std::size_t kLodPerFrame = 64;
 // A walker marked near stays near until this much further out, so the edge does not flicker.
 constexpr float kFarHysteresis = 1.15f;
+// Over each such window, a ring that refused more tries for room than it took narrows the clearance
+// in use by kClearanceStep; one at the cap widens it back by the same step [s].
+constexpr float kCrowdedSeconds = 1.0f;
+constexpr float kClearanceStep = 0.85f;
+// Tries per round grow with the shortfall, one per this many missing pedestrians, up to the most.
+constexpr int kShortfallPerTry = 8;
+constexpr int kMostTriesPerRound = 16;
 
 }  // namespace
 
@@ -65,6 +72,8 @@ void PopulationController::OnValidate() {
     require(VehicleMinRadius >= 0 && VehicleMinRadius <= VehicleMaxRadius,
             "\"VehicleMinRadius\" must lie between 0 and \"VehicleMaxRadius\"");
     require(SpawnClearance >= 0 && VehicleClearance >= 0 && CrossingRadius > 0, "radii must not be negative");
+    require(MinSpawnClearance >= 0 && MinSpawnClearance <= SpawnClearance,
+            "\"MinSpawnClearance\" must lie between 0 and \"SpawnClearance\"");
 }
 
 void PopulationController::Awake() {
@@ -163,9 +172,13 @@ const Object* PopulationController::PickTemplate(const std::vector<Handle<Object
     return nullptr;
 }
 
+float PopulationController::CurrentSpawnClearance() const {
+    return std::clamp(SpawnClearance * m_ClearanceScale, std::min(MinSpawnClearance, SpawnClearance), SpawnClearance);
+}
+
 bool PopulationController::IsClearForPedestrian(const Vector3& point) {
     // Centred a little above the ground so the sphere takes in people standing at the point.
-    return !engine::Physics::CheckSphere(GetWorld(), point + Vector3::Up(), SpawnClearance, HumanMask(),
+    return !engine::Physics::CheckSphere(GetWorld(), point + Vector3::Up(), CurrentSpawnClearance(), HumanMask(),
                                          engine::QueryTriggerInteraction::Ignore);
 }
 
@@ -224,7 +237,10 @@ Object* PopulationController::TrySpawnPedestrian() {
     if (!engine::Navigation::SamplePosition(world, candidate, hit, 8.0f, 1 << m_PedArea)) return nullptr;
     const float d = Flat(hit.position - player->Position()).Magnitude();
     if (d < r0 || d > r1 + 8.0f) return nullptr;
-    if (!IsClearForPedestrian(hit.position)) return nullptr;
+    if (!IsClearForPedestrian(hit.position)) {
+        ++m_RoomRefused;
+        return nullptr;
+    }
     return SpawnPedestrian(hit.position, random.Range(0.0f, 360.0f));
 }
 
@@ -265,9 +281,31 @@ void PopulationController::Update() {
     // Time since the last round rather than a countdown, so a changed interval applies at once.
     m_SinceSpawn += GetWorld().DeltaTime();
     if (m_SinceSpawn < SpawnInterval) return;
+    const float round = std::max(m_SinceSpawn, SpawnInterval);
     m_SinceSpawn = 0.0f;
-    for (int i = 0; i < SpawnAttempts && m_Pedestrians < MaxPedestrians; ++i) TrySpawnPedestrian();
+    // A large shortfall (a raised cap, a cleared street) takes more tries a round, so it fills in seconds.
+    const int tries = std::clamp((MaxPedestrians - m_Pedestrians) / kShortfallPerTry, SpawnAttempts,
+                                 std::max(SpawnAttempts, kMostTriesPerRound));
+    const int before = m_Pedestrians;
+    m_RoomRefused = 0;
+    for (int i = 0; i < tries && m_Pedestrians < MaxPedestrians; ++i) TrySpawnPedestrian();
+    AdaptClearance(m_Pedestrians - before, m_RoomRefused, round);
     for (int i = 0; i < SpawnAttempts && m_Vehicles < MaxVehicles; ++i) TrySpawnVehicle();
+}
+
+void PopulationController::AdaptClearance(int spawned, int refusedForRoom, float seconds) {
+    m_Window += seconds;
+    m_WindowSpawned += spawned;
+    m_WindowRefused += refusedForRoom;
+    if (m_Window < kCrowdedSeconds) return;
+    const bool full = m_Pedestrians >= MaxPedestrians;
+    // Room is what holds the count back when more tries were refused for it than went through.
+    const bool crowded = !full && m_WindowRefused > m_WindowSpawned;
+    m_Window = 0.0f;
+    m_WindowSpawned = m_WindowRefused = 0;
+    const float lowest = SpawnClearance > 0 ? std::min(MinSpawnClearance / SpawnClearance, 1.0f) : 1.0f;
+    if (full) m_ClearanceScale = std::min(1.0f, m_ClearanceScale / kClearanceStep);
+    else if (crowded) m_ClearanceScale = std::max(lowest, m_ClearanceScale * kClearanceStep);
 }
 
 void PopulationController::UpdateLevelOfDetail() {

@@ -50,8 +50,12 @@ public:
     /// Ring round the player where vehicles appear: beyond sight, within the far clean-up [m].
     float VehicleMinRadius = 70.0f;
     float VehicleMaxRadius = 140.0f;
-    /// A pedestrian appears only where nobody stands within this radius [m].
+    /// A pedestrian appears only where nobody stands within this radius [m]. Where the ring has no
+    /// such room left below MaxPedestrians, the radius in use narrows step by step down to
+    /// MinSpawnClearance (so a large cap fills the pavement up to its capacity) and widens back once
+    /// the cap is reached.
     float SpawnClearance = 25.0f;
+    float MinSpawnClearance = 2.0f;
     /// A vehicle appears only where no vehicle is within this radius [m].
     float VehicleClearance = 12.0f;
     /// Seconds between rounds of spawn attempts [s], and attempts per round and kind.
@@ -85,6 +89,7 @@ public:
         v.Field("VehicleMinRadius", VehicleMinRadius);
         v.Field("VehicleMaxRadius", VehicleMaxRadius);
         v.Field("SpawnClearance", SpawnClearance);
+        v.Field("MinSpawnClearance", MinSpawnClearance);
         v.Field("VehicleClearance", VehicleClearance);
         v.Field("SpawnInterval", SpawnInterval);
         v.Field("SpawnAttempts", SpawnAttempts);
@@ -127,8 +132,10 @@ public:
     const LaneNetwork& Lanes() const { return m_Lanes; }
     LaneNetwork& Lanes() { return m_Lanes; }
 
-    /// The spawn rule for pedestrians: nobody on the human layers within SpawnClearance of point.
+    /// The spawn rule for pedestrians: nobody on the human layers within the clearance in use of point.
     bool IsClearForPedestrian(const engine::Vector3& point);
+    /// The clearance in use: SpawnClearance, narrowed while a cap above the ring's room waits [m].
+    float CurrentSpawnClearance() const;
     /// One try at a pedestrian in the ring round the player; the clone, or nullptr.
     engine::Object* TrySpawnPedestrian();
     /// One try at a vehicle on a lane in the ring round the player; the clone, or nullptr.
@@ -161,6 +168,8 @@ private:
     const engine::Object* PickShare(const std::vector<engine::Handle<engine::Object>>& shareTemplates, float share,
                                     const engine::Object* usual);
     void UpdateLevelOfDetail();
+    /// After a round of pedestrian tries: narrows or widens the clearance in use.
+    void AdaptClearance(int spawned, int refusedForRoom, float seconds);
 
     int m_Pedestrians = 0;
     int m_Vehicles = 0;
@@ -169,6 +178,10 @@ private:
     std::vector<PopulationMember*> m_Members;
     std::size_t m_LodCursor = 0;
     float m_SinceSpawn = INFINITY;  // the first frame tries at once
+    float m_ClearanceScale = 1.0f;   // of SpawnClearance
+    float m_Window = 0.0f;           // seconds of spawn rounds since the clearance was last weighed
+    int m_WindowSpawned = 0, m_WindowRefused = 0;
+    int m_RoomRefused = 0;           // tries refused for room in the current round
     std::uint32_t m_HumanMask = 0;
     std::uint32_t m_VehicleMask = 0;
     int m_PedArea = -1;  // looked up until the navigation knows it

@@ -140,6 +140,40 @@ TEST(PopulationController, SpawnsOnPedGroundInTheRingUpToTheCapsAndNeverBesideSo
     ExpectCounts(city, 6, 5, 0);
 }
 
+// MaxPedestrians governs the live count: a cap above what the ring holds at the full clearance
+// still fills, the clearance in use narrowing (never below MinSpawnClearance) until the pavement's
+// capacity; left at the full clearance the count stalls far below the cap, as it once did.
+TEST(PopulationController, ACapAboveTheRoomAtFullClearanceStillFills) {
+    struct Case {
+        const char* name;
+        int cap;
+        float minClearance;
+        bool fills;
+    };
+    for (const Case c : {Case{"narrowing", 60, 2.0f, true}, Case{"held at full clearance", 60, 25.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        CityWorld city(test::SmallCity());
+        PopulationController& pc = *city.Population;
+        pc.MaxPedestrians = c.cap;
+        pc.MaxVehicles = 0;
+        pc.SpawnClearance = 25.0f;
+        pc.MinSpawnClearance = c.minClearance;
+        int reachedAt = -1;
+        for (int second = 0; second < 60 && reachedAt < 0; ++second) {
+            city.Run(1.0f);
+            if (pc.PedestrianCount() == c.cap) reachedAt = second;
+        }
+        ExpectCounts(city, pc.PedestrianCount(), 0, 0);
+        EXPECT_GE(pc.CurrentSpawnClearance(), c.minClearance);
+        if (c.fills) {
+            EXPECT_EQ(pc.PedestrianCount(), c.cap);
+            EXPECT_LT(pc.CurrentSpawnClearance(), pc.SpawnClearance);
+        } else {
+            EXPECT_LT(pc.PedestrianCount(), c.cap / 2);
+        }
+    }
+}
+
 TEST(PopulationController, CountsEqualTheLiveObjectsHoweverTheyGo) {
     CityWorld city(test::SmallCity());
     PopulationController& pc = *city.Population;

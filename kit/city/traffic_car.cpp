@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "kit/character/ground_plane.h"
 #include "kit/city/population_controller.h"
 
 namespace kit {
@@ -20,6 +21,10 @@ constexpr auto kSolidOnly = engine::QueryTriggerInteraction::Ignore;
 constexpr float kPlanBeyond = 40.0f;
 // Cars whose heading is within about 70 degrees of ours are ones we follow; others cross our way.
 constexpr float kFollowDot = 0.35f;
+// A car further than the population's NearDistance from the player casts its look-ahead every other
+// fixed step; the skipped step brakes on the last answer brought nearer by its own travel (as if the
+// car or person ahead had stood still), and its casts reach one step's travel further.
+constexpr int kFarCastInterval = 2;
 }  // namespace
 
 void TrafficCar::Awake() {
@@ -106,25 +111,46 @@ void TrafficCar::FixedUpdate() {
     const Vector3 origin = position + Vector3::Up() * 0.9f;
     const float castLength = half + Ahead(m_Speed) + StopGap;
 
-    // The car in front, going our way.
-    float leaderAt = INFINITY;  // distance from our front bumper to it [m]
-    engine::RayHit hit;
+    engine::Transform* player = pc->Player();
+    const bool far = player && Flat(player->Position() - position).SqrMagnitude() > pc->NearDistance * pc->NearDistance;
+    const float reach = castLength + (far ? m_Speed * dt * static_cast<float>(kFarCastInterval) : 0.0f);
+    const bool cast = !far || !m_Ahead.Valid ||
+                      (m_Steps++ + static_cast<long>(GetObject()->Id())) % kFarCastInterval == 0;
     const float carRadius = Width * 0.4f, personRadius = Width * 0.45f;
-    // The sweep starts inside our own body: skipping it spares a penetration solve per step.
-    if (m_VehicleMask && engine::Physics::SphereCast(world, origin, carRadius, heading, hit, castLength,
-                                                     m_VehicleMask, kSolidOnly, m_Body.Get())) {
-        engine::Transform* other = hit.rigidbody ? &hit.rigidbody->GetTransform() : hit.transform;
-        if (other && Vector3::Dot(other->Forward(), heading) > kFollowDot) {
-            leaderAt = hit.distance + carRadius - half;
-            const float gap = leaderAt - StopGap;
-            const float lead = hit.rigidbody ? std::max(0.0f, Vector3::Dot(hit.rigidbody->velocity(), heading)) : 0.0f;
-            limit(gap <= 0.0f ? 0.0f : std::sqrt(lead * lead + 2.0f * Braking * gap), Hold::Car);
+    if (cast) {
+        ++m_Casts;
+        m_Ahead = AheadAnswer{};
+        m_Ahead.Valid = true;
+        m_Ahead.At = s;
+        engine::RayHit hit;
+        // The car in front, going our way. The sweep starts inside our own body: skipping it spares a
+        // penetration solve per step.
+        if (m_VehicleMask && engine::Physics::SphereCast(world, origin, carRadius, heading, hit, reach, m_VehicleMask,
+                                                         kSolidOnly, m_Body.Get())) {
+            engine::Transform* other = hit.rigidbody ? &hit.rigidbody->GetTransform() : hit.transform;
+            if (other && Vector3::Dot(other->Forward(), heading) > kFollowDot) {
+                m_Ahead.Leader = true;
+                m_Ahead.LeaderDistance = hit.distance;
+                m_Ahead.LeaderSpeed =
+                    hit.rigidbody ? std::max(0.0f, Vector3::Dot(hit.rigidbody->velocity(), heading)) : 0.0f;
+            }
+        }
+        // People in the way.
+        if (m_HumanMask &&
+            engine::Physics::SphereCast(world, origin, personRadius, heading, hit, reach, m_HumanMask, kSolidOnly)) {
+            m_Ahead.Person = true;
+            m_Ahead.PersonDistance = hit.distance;
         }
     }
-    // People in the way.
-    if (m_HumanMask && engine::Physics::SphereCast(world, origin, personRadius, heading, hit, castLength,
-                                                   m_HumanMask, kSolidOnly))
-        limit(stopWithin(hit.distance + personRadius - half - StopGap), Hold::Person);
+    const float came = s - m_Ahead.At;  // since the cast
+    float leaderAt = INFINITY;          // distance from our front bumper to the car in front [m]
+    if (m_Ahead.Leader) {
+        leaderAt = m_Ahead.LeaderDistance - came + carRadius - half;
+        const float gap = leaderAt - StopGap;
+        const float lead = m_Ahead.LeaderSpeed;
+        limit(gap <= 0.0f ? 0.0f : std::sqrt(lead * lead + 2.0f * Braking * gap), Hold::Car);
+    }
+    if (m_Ahead.Person) limit(stopWithin(m_Ahead.PersonDistance - came + personRadius - half - StopGap), Hold::Person);
 
     // Crossings: leave the ones behind, take the next in turn, slow for the turns.
     while (!m_Route.Junctions().empty() && m_Route.Junctions().front().Leave < s - half) {

@@ -61,6 +61,9 @@ public:
     enum class Hold { None, Car, Person, Crossing, Turn, End };
     Hold Holding() const { return m_Hold; }
     const LaneRoute& Route() const { return m_Route; }
+    /// Look-ahead sphere casts made so far (a car beyond the population's NearDistance from the
+    /// player casts every other step and brakes on the last answer, less the way it came since).
+    long LookAheadCasts() const { return m_Casts; }
 
     void Awake() override;
     void OnDisable() override;
@@ -80,6 +83,12 @@ private:
     engine::Handle<engine::Rigidbody> m_Body;
     engine::Handle<PopulationController> m_Controller;
     std::uint32_t m_VehicleMask = 0, m_HumanMask = 0;
+    // The last look-ahead answers, measured from where the route stood at the cast [m].
+    struct AheadAnswer {
+        bool Valid = false, Leader = false, Person = false;
+        float At = 0, LeaderDistance = 0, LeaderSpeed = 0, PersonDistance = 0;
+    } m_Ahead;
+    long m_Steps = 0, m_Casts = 0;
 };
 
 }  // namespace kit

@@ -91,6 +91,50 @@ TEST(TrafficCar, KeepsItsDistanceBrakesForPeopleAndReportsItsMotionAsVelocity) {
     EXPECT_EQ(city.World.ComponentFaults(), 0);
 }
 
+// Far from the player a car casts its look-ahead every other step, yet it still stops short of a
+// person who steps out in front of it, as a car beside the player does.
+TEST(TrafficCar, AFarCarCastsHalfAsOftenAndStillStopsForAPersonWhoStepsOut) {
+    struct Case {
+        const char* name;
+        float playerX;  // the player stands on the lane's side at this x
+        bool far;
+    };
+    for (const Case c : {Case{"beside the player", 60.0f, false}, Case{"far from the player", 280.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        CityWorld city(test::SmallCity());
+        PopulationController& pc = *city.Population;
+        pc.MaxPedestrians = 0;
+        pc.MaxVehicles = 1;
+        pc.SetLanes({CityLane{{{0, 0, -40}, {150, 0, -40}, {300, 0, -40}}}});
+        city.Hero->GetTransform().SetPosition({c.playerX, 0, -60});
+        Object* carObject = pc.SpawnVehicle(0, 10.0f);
+        ASSERT_NE(carObject, nullptr);
+        pc.MaxVehicles = 0;  // nothing else on the road
+        auto* car = carObject->GetComponent<TrafficCar>();
+        const float step = city.World.Time().fixedDeltaTime;
+        for (int i = 0; i < 8 * 30; ++i) city.World.Tick(step);
+        ASSERT_GT(car->Speed(), 0.8f * car->CruiseSpeed);
+        // He steps out just beyond the car's braking distance at cruising speed.
+        const float front0 = carObject->GetTransform().Position().x + car->Length * 0.5f;
+        const float personX = front0 + car->StopGap + car->Speed() * car->Speed() / (2.0f * car->Braking) + 3.0f;
+        if (!c.far) {
+            ASSERT_LT(std::fabs(personX - c.playerX), 40.0f);
+        }
+        const long casts0 = car->LookAheadCasts();
+        Object* person = city.AddPerson({personX, 0, -40}, "Pedestrian");
+        for (int i = 0; i < 10 * 30; ++i) city.World.Tick(step);
+        const long casts = car->LookAheadCasts() - casts0;
+        EXPECT_LT(car->Speed(), 0.05f);
+        EXPECT_EQ(car->Holding(), TrafficCar::Hold::Person);
+        const float front = carObject->GetTransform().Position().x + car->Length * 0.5f;
+        EXPECT_LT(front, personX - 0.3f - 0.5f) << "stopped short of him";
+        EXPECT_GT(front, personX - 0.3f - car->StopGap - 2.0f);
+        EXPECT_EQ(casts, c.far ? 10 * 30 / 2 : 10 * 30);
+        city.World.DestroyImmediate(person);
+        EXPECT_EQ(city.World.ComponentFaults(), 0);
+    }
+}
+
 TEST(TrafficCar, TenMinutesOfTrafficStayOnTheLanesWithTheCountsRight) {
     test::CityWorldOptions options;  // 3 x 3 blocks, walkers animated
     CityWorld city(options);
