@@ -6,9 +6,9 @@
 #include "engine/navigation/nav_mesh.h"
 #include "engine/navigation/navigation.h"
 #include "engine/navigation/navigation_system.h"
-#include "game/npc/ai_character_control.h"
 #include "kit/city/city_map.h"
 #include "kit/city/population_controller.h"
+#include "kit/city/population_member.h"
 #include "kit/city/traffic_car.h"
 
 namespace bench {
@@ -28,7 +28,7 @@ CityFill FillCity(World& world, const Vector3& heroStart, int pedestrians, int v
     const Vector3 lo = mesh->BoundsMin(), hi = mesh->BoundsMax();
 
     std::vector<Vector3> taken;
-    for (auto* w : world.FindObjectsOfType<game::AICharacterControl>()) taken.push_back(w->GetTransform().Position());
+    for (auto* m : world.FindObjectsOfType<kit::PopulationMember>()) taken.push_back(m->GetTransform().Position());
     for (int tries = 0; pc.PedestrianCount() < pedestrians && tries < 200000; ++tries) {
         const Vector3 probe{lo.x + uniform() * (hi.x - lo.x), heroStart.y + 0.5f, lo.z + uniform() * (hi.z - lo.z)};
         Navigation::NavHit hit;
@@ -61,9 +61,12 @@ CityFill FillCity(World& world, const Vector3& heroStart, int pedestrians, int v
         cars.push_back(spot.Point);
     }
 
+    // Every pedestrian the population counts, the share that came as pedestrian fighters included:
+    // the naive side walks as many people as ours has.
     CityFill fill;
-    for (auto* w : world.FindObjectsOfType<game::AICharacterControl>()) {
-        const Transform& t = w->GetTransform();
+    for (auto* m : world.FindObjectsOfType<kit::PopulationMember>()) {
+        if (m->Kind() != kit::PopulationKind::Pedestrian || m->CountedOff()) continue;
+        const Transform& t = m->GetTransform();
         fill.Pedestrians.push_back({t.Position(), t.Forward()});
     }
     for (auto* car : world.FindObjectsOfType<kit::TrafficCar>()) {
