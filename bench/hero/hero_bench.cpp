@@ -4,7 +4,7 @@
 //    fighters placed round the hero, then none) with the hero standing, crawling on a wall, and
 //    swinging again and again: three sessions built alike, stepped in turn frame by frame so that load
 //    on the machine hits all three alike. Goal: crawling and swinging cost at most 2% more than
-//    standing. Fighters chasing a hero who flies 30 m re-plan their paths, which the swinging figure
+//    standing, as the median and spread over five repetitions. Fighters chasing a hero who flies 30 m re-plan their paths, which the swinging figure
 //    with fighters includes; the run without them shows the swing's own cost.
 // 2. One MobileCamera step with 400 registered characters. Goal: under 10 microseconds.
 
@@ -12,12 +12,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/session.h"
 #include "engine/core/transform.h"
@@ -41,6 +43,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFighters = 20;
 constexpr int kWarmupFrames = 240;
 constexpr int kMeasuredFrames = 900;
+constexpr int kRepetitions = 5;
 
 enum class Mode { Standing, Crawling, Swinging };
 
@@ -118,17 +121,40 @@ struct Level {
 // Standing, crawling, swinging: with the 20 fighters, then without them.
 std::unique_ptr<Level> g_Levels[6];
 
+// Per repetition and fighter count: crawling / standing and swinging / standing.
+std::vector<double> g_CrawlRatios[2], g_SwingRatios[2];
+
 void CityFrames(benchmark::State& state) {
-    const int first = static_cast<int>(state.range(0)) * 3;
+    const int set = static_cast<int>(state.range(0));
+    const int first = set * 3;
+    double before[3];
+    for (int k = 0; k < 3; ++k) before[k] = g_Levels[first + k]->total;
     long n = 0;
     for (auto _ : state) {
         // Which goes first turns round every frame.
         for (int k = 0; k < 3; ++k) g_Levels[first + (k + n) % 3]->Frame();
         ++n;
     }
-    state.counters["standing_ms"] = g_Levels[first]->PerFrame();
-    state.counters["crawling_ms"] = g_Levels[first + 1]->PerFrame();
-    state.counters["swinging_ms"] = g_Levels[first + 2]->PerFrame();
+    double ms[3];
+    for (int k = 0; k < 3; ++k) ms[k] = n ? (g_Levels[first + k]->total - before[k]) / static_cast<double>(n) : 0;
+    state.counters["standing_ms"] = ms[0];
+    state.counters["crawling_ms"] = ms[1];
+    state.counters["swinging_ms"] = ms[2];
+    if (ms[0] > 0) {
+        g_CrawlRatios[set].push_back(ms[1] / ms[0]);
+        g_SwingRatios[set].push_back(ms[2] / ms[0]);
+    }
+}
+
+struct Spread {
+    double median = 0, lo = 0, hi = 0;
+};
+Spread SpreadOf(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    const double median = n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    return {median, v.front(), v.back()};
 }
 
 // 400 characters in the registry round a hero with the high camera.
@@ -179,19 +205,24 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("hero/city_frame_standing_crawling_swinging/fighters_20_0", CityFrames)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kMeasuredFrames)
+        ->Repetitions(kRepetitions)
         ->Arg(0)
         ->Arg(1);
     benchmark::RegisterBenchmark("hero/mobile_camera_step_400_characters", MobileCameraStep)->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\nsummary (%ld frames each, after %d warm-up frames)\n", g_Levels[0]->frames, kWarmupFrames);
+    std::printf("\nsummary (%d repetitions of %d frames each, after %d warm-up frames)\n", kRepetitions,
+                kMeasuredFrames, kWarmupFrames);
     for (int f = 0; f < 2; ++f) {
         const Level* l = g_Levels[f * 3].get();
         const double standing = l->PerFrame();
         if (standing <= 0) continue;
-        std::printf("  %2d fighters: standing %.3f ms, crawling %.3f ms (%+.1f%%), swinging %.3f ms (%+.1f%%)  goal <= +2%%\n",
-                    f == 0 ? kFighters : 0, standing, g_Levels[f * 3 + 1]->PerFrame(),
-                    100.0 * (g_Levels[f * 3 + 1]->PerFrame() / standing - 1.0), g_Levels[f * 3 + 2]->PerFrame(),
-                    100.0 * (g_Levels[f * 3 + 2]->PerFrame() / standing - 1.0));
+        const Spread crawl = SpreadOf(g_CrawlRatios[f]), swing = SpreadOf(g_SwingRatios[f]);
+        std::printf("  %2d fighters: standing %.3f ms, crawling %.3f ms, swinging %.3f ms (all repetitions)\n",
+                    f == 0 ? kFighters : 0, standing, g_Levels[f * 3 + 1]->PerFrame(), g_Levels[f * 3 + 2]->PerFrame());
+        std::printf("    crawling vs standing: median %+.1f%%, spread %+.1f..%+.1f%%  goal <= +2%%\n",
+                    100.0 * (crawl.median - 1.0), 100.0 * (crawl.lo - 1.0), 100.0 * (crawl.hi - 1.0));
+        std::printf("    swinging vs standing: median %+.1f%%, spread %+.1f..%+.1f%%  goal <= +2%%\n",
+                    100.0 * (swing.median - 1.0), 100.0 * (swing.lo - 1.0), 100.0 * (swing.hi - 1.0));
     }
     int faults = 0;
     for (auto& l : g_Levels) faults += l->World().ComponentFaults();
