@@ -35,7 +35,7 @@ constexpr float kFarHysteresis = 1.15f;
 // in use by kClearanceStep; one at the cap widens it back by the same step [s].
 constexpr float kCrowdedSeconds = 1.0f;
 constexpr float kClearanceStep = 0.85f;
-// Tries per round grow with the shortfall, one per this many missing pedestrians, up to the most.
+// Tries per round grow with the shortfall, one per this many missing pedestrians (or cars), up to the most.
 constexpr int kShortfallPerTry = 8;
 constexpr int kMostTriesPerRound = 16;
 
@@ -283,14 +283,21 @@ void PopulationController::Update() {
     if (m_SinceSpawn < SpawnInterval) return;
     const float round = std::max(m_SinceSpawn, SpawnInterval);
     m_SinceSpawn = 0.0f;
-    // A large shortfall (a raised cap, a cleared street) takes more tries a round, so it fills in seconds.
-    const int tries = std::clamp((MaxPedestrians - m_Pedestrians) / kShortfallPerTry, SpawnAttempts,
-                                 std::max(SpawnAttempts, kMostTriesPerRound));
+    // A large shortfall (a raised cap, a cleared street) takes more tries a round, so it fills in
+    // seconds; cars likewise.
+    const int tries = TriesFor(MaxPedestrians - m_Pedestrians);
     const int before = m_Pedestrians;
     m_RoomRefused = 0;
     for (int i = 0; i < tries && m_Pedestrians < MaxPedestrians; ++i) TrySpawnPedestrian();
     AdaptClearance(m_Pedestrians - before, m_RoomRefused, round);
-    for (int i = 0; i < SpawnAttempts && m_Vehicles < MaxVehicles; ++i) TrySpawnVehicle();
+    const int vehicleTries = TriesFor(MaxVehicles - m_Vehicles);
+    for (int i = 0; i < vehicleTries && m_Vehicles < MaxVehicles; ++i) TrySpawnVehicle();
+}
+
+int PopulationController::TriesFor(int missing) const {
+    // No attempts set means the controller spawns nothing by itself, however many are missing.
+    if (SpawnAttempts <= 0) return 0;
+    return std::clamp(missing / kShortfallPerTry, SpawnAttempts, std::max(SpawnAttempts, kMostTriesPerRound));
 }
 
 void PopulationController::AdaptClearance(int spawned, int refusedForRoom, float seconds) {

@@ -170,6 +170,8 @@ private:
     void UpdateLevelOfDetail();
     /// After a round of pedestrian tries: narrows or widens the clearance in use.
     void AdaptClearance(int spawned, int refusedForRoom, float seconds);
+    /// Tries this round for a kind with that many missing below its cap.
+    int TriesFor(int missing) const;
 
     int m_Pedestrians = 0;
     int m_Vehicles = 0;

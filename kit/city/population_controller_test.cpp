@@ -174,6 +174,29 @@ TEST(PopulationController, ACapAboveTheRoomAtFullClearanceStillFills) {
     }
 }
 
+// MaxVehicles governs the live count too: a cap of a dozen fills the small city's lanes (which hold
+// about 16 at this clearance), more tries a round coming while many are missing, and the count stays.
+TEST(PopulationController, ARaisedVehicleCapFills) {
+    CityWorld city(test::SmallCity());
+    PopulationController& pc = *city.Population;
+    pc.MaxPedestrians = 0;
+    pc.MaxVehicles = 12;
+    pc.VehicleMinRadius = 20.0f;
+    pc.VehicleMaxRadius = 80.0f;
+    pc.VehicleClearance = 6.0f;
+    pc.SpawnAttempts = 1;
+    pc.SpawnInterval = 1.0f;
+    int reachedAt = -1;
+    for (int second = 1; second <= 60 && reachedAt < 0; ++second) {
+        city.Run(1.0f);
+        if (pc.VehicleCount() == 12) reachedAt = second;
+    }
+    ExpectCounts(city, 0, pc.VehicleCount(), 0);
+    ASSERT_GT(reachedAt, 0) << "stalled at " << pc.VehicleCount();
+    city.Run(3.0f);
+    ExpectCounts(city, 0, 12, 0);
+}
+
 TEST(PopulationController, CountsEqualTheLiveObjectsHoweverTheyGo) {
     CityWorld city(test::SmallCity());
     PopulationController& pc = *city.Population;
