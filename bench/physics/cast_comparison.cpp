@@ -196,8 +196,9 @@ std::vector<std::string> CastComparison::Explain() const {
     out.push_back(why);
     out.push_back(Format("exact first touch (every solid near the cast, sphere traced): ours differs in %ld of %ld "
                          "(largest gap %.3f mm), Bullet in %ld; ours answered %ld of its %ld hits with its own exact "
-                         "test, the rest with Bullet's",
-                         m_OursOff, m_Queries, mm(m_OursMaxGap), m_BulletOff, m_OursExactHits, m_OursHits));
+                         "test%s",
+                         m_OursOff, m_Queries, mm(m_OursMaxGap), m_BulletOff, m_OursExactHits, m_OursHits,
+                         m_OursExactHits < m_OursHits ? ", the rest with Bullet's" : ""));
     for (const std::string& e : m_OursOffExamples) out.push_back("ours off: " + e);
     return out;
 }
