@@ -4,8 +4,12 @@
 //   same shapes, friction, damping, sleeping and step. Goal: components <= 1.15 x raw.
 // - ray: 1000 rays of 30 m through a city of 400 static buildings: PhysicsSystem::Raycast,
 //   PhysicsWorld::Raycast and btCollisionWorld::rayTest on the very same Bullet world. Goal: close to raw.
+// - spherecast: 1000 sphere casts of 0.5 m over 10 m in that city against btCollisionWorld::convexSweepTest.
 // - overlap: 1000 sphere overlaps of 5 m in that city (300 people standing in its streets) against
 //   btCollisionWorld::contactTest. Goal: <= 1.15 x raw.
+// Ours answers boxes, spheres and capsules with its own exact tests rather than Bullet's GJK, so the
+// queries' answers are compared one by one with Bullet's (colliders and distances) and both with brute
+// force (cast_comparison.h, overlap_comparison.h), each difference put down to its cause.
 // - step/city_300_people_walking: one fixed step of that city with the 300 people walking (figure only).
 // Each measurement interleaves the variants step by step so machine noise hits them alike; a
 // summary with the ratios follows Google Benchmark's table.
@@ -25,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/physics/cast_comparison.h"
+#include "bench/physics/overlap_comparison.h"
 #include "engine/physics/native_world.h"
 #include "engine/physics/physics_components.h"
 
@@ -236,35 +242,52 @@ struct City {
     }
 };
 
-// Answers compared query by query: ours (through PhysicsWorld) against Bullet's own test on the same
-// world. They agree when both miss, or both hit at the same distance (within 1 mm) and, where Bullet's
-// object belongs to a body, on that body.
-struct Agreement {
-    long Queries = 0, Disagree = 0, HitOrMiss = 0, Distance = 0, OtherBody = 0;
-    double MaxDistanceError = 0;
-    void Add(const std::optional<RaycastHit>& ours, bool rawHit, float rawDistance, int rawBody) {
-        ++Queries;
-        if (ours.has_value() != rawHit) {
-            ++Disagree;
-            ++HitOrMiss;
-            return;
-        }
-        if (!rawHit) return;
-        const double error = std::abs(static_cast<double>(ours->Distance) - rawDistance);
-        MaxDistanceError = std::max(MaxDistanceError, error);
-        const bool sameBody = rawBody < 0 || (!ours->Body.IsNull() && static_cast<int>(ours->Body.Index) == rawBody);
-        Distance += error > 1e-3;
-        OtherBody += !sameBody;
-        if (error > 1e-3 || !sameBody) ++Disagree;
-    }
-    void Report(benchmark::State& state) const {
-        state.counters["disagree"] = static_cast<double>(Disagree);
-        state.counters["disagree_hit_or_miss"] = static_cast<double>(HitOrMiss);
-        state.counters["disagree_distance"] = static_cast<double>(Distance);
-        state.counters["disagree_body"] = static_cast<double>(OtherBody);
-        state.counters["max_distance_error_mm"] = MaxDistanceError * 1000.0;
+// The comparisons' lines for the summary, by benchmark name.
+std::map<std::string, std::vector<std::string>>& Explanations() {
+    static std::map<std::string, std::vector<std::string>> lines;
+    return lines;
+}
+
+bench::CastAnswer Ours(const std::optional<RaycastHit>& hit) {
+    if (!hit) return {};
+    return {true, static_cast<int>(hit->Collider.Index), hit->Distance};
+}
+
+// The collider behind a Bullet hit: a compound's part is named by the hit's shape info.
+int ColliderOfHit(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound() && info)
+        shape = static_cast<const btCompoundShape*>(shape)->getChildShape(info->m_triangleIndex);
+    return bench::ReferenceScene::ColliderOf(shape);
+}
+
+struct NearestRay : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    int Collider = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider = ColliderOfHit(r.m_collisionObject, r.m_localShapeInfo);
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
 };
+
+struct NearestSweep : btCollisionWorld::ClosestConvexResultCallback {
+    using ClosestConvexResultCallback::ClosestConvexResultCallback;
+    int Collider = -1;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        Collider = ColliderOfHit(r.m_hitCollisionObject, r.m_localShapeInfo);
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+
+// Runs a comparison once (benchmarks are entered several times) and hands its counters to each run.
+template <class Compare>
+void CompareOnce(benchmark::State& state, const std::string& name, Compare compare) {
+    static std::map<std::string, std::map<std::string, double>> counters;
+    if (!counters.count(name)) {
+        Explanations()[name] = compare(counters[name]);
+    }
+    for (const auto& [key, value] : counters[name]) state.counters[key] = value;
+}
 
 void RaysInterleaved(benchmark::State& state) {
     static City& city = *new City;
@@ -307,15 +330,23 @@ void RaysInterleaved(benchmark::State& state) {
     state.counters["ratio"] = ours / native;
     state.counters["world_ratio"] = world / native;
     state.counters["hit_mismatch"] = std::abs(hitsOurs - hitsRaw);
-    Agreement agree;
-    for (const auto& [o, d] : city.rays) {
-        const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
-        btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        raw.rayTest(from, to, cb);
-        agree.Add(plain.Raycast(o, d, kLength), cb.hasHit(), cb.m_closestHitFraction * kLength,
-                  cb.hasHit() ? cb.m_collisionObject->getUserIndex() : -1);
-    }
-    agree.Report(state);
+    CompareOnce(state, "ray/1000_in_city", [&](std::map<std::string, double>& counters) {
+        const bench::ReferenceScene scene(raw);
+        // A ray starting on a surface (to within 0.1 mm) starts in it and does not report it.
+        bench::CastComparison compare(
+            scene, 0.0f, -1e-4f,
+            {bench::ReferenceSolid::Kind::Box, bench::ReferenceSolid::Kind::Sphere, bench::ReferenceSolid::Kind::Capsule},
+            "its GJK point cast ends short, the further the bigger the shape");
+        for (const auto& [o, d] : city.rays) {
+            const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
+            NearestRay cb(from, to);
+            raw.rayTest(from, to, cb);
+            const bench::CastAnswer bullet{cb.hasHit(), cb.Collider, cb.m_closestHitFraction * kLength};
+            compare.Add(o, d, kLength, Ours(plain.Raycast(o, d, kLength)), bullet);
+        }
+        compare.Report(counters);
+        return compare.Explain();
+    });
 }
 
 // Sphere casts of 0.5 m over 10 m from the rays' origins (a car's look-ahead, a thrown web):
@@ -350,23 +381,32 @@ void SphereCastsInterleaved(benchmark::State& state) {
         native += Micros(t2 - t1);
         ++batches;
     }
-    Agreement agree;
-    for (const auto& [o, d] : city.rays) {
-        const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
-        btCollisionWorld::ClosestConvexResultCallback cb(from, to);
-        raw.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
-                            btTransform(btQuaternion::getIdentity(), to), cb);
-        agree.Add(plain.SphereCast(o, kRadius, d, kLength), cb.hasHit(), cb.m_closestHitFraction * kLength,
-                  cb.hasHit() ? cb.m_hitCollisionObject->getUserIndex() : -1);
-    }
     state.counters["components_us"] = ours / static_cast<double>(batches);
     state.counters["raw_us"] = native / static_cast<double>(batches);
     state.counters["ratio"] = ours / native;
-    agree.Report(state);
+    CompareOnce(state, "spherecast/1000_in_city", [&](std::map<std::string, double>& counters) {
+        const bench::ReferenceScene scene(raw);
+        // Ours reports a collider the sphere starts in only while it overlaps it by under a millimetre.
+        bench::CastComparison compare(
+            scene, kRadius, 1e-3f,
+            {bench::ReferenceSolid::Kind::Box, bench::ReferenceSolid::Kind::Sphere, bench::ReferenceSolid::Kind::Capsule},
+            "its sweep stops once within 1 mm");
+        for (const auto& [o, d] : city.rays) {
+            const btVector3 from(o.x, o.y, o.z), to = from + btVector3(d.x, d.y, d.z) * kLength;
+            NearestSweep cb(from, to);
+            raw.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                btTransform(btQuaternion::getIdentity(), to), cb);
+            const bench::CastAnswer bullet{cb.hasHit(), cb.Collider, cb.m_closestHitFraction * kLength};
+            compare.Add(o, d, kLength, Ours(plain.SphereCast(o, kRadius, d, kLength)), bullet);
+        }
+        compare.Report(counters);
+        return compare.Explain();
+    });
 }
 
 // Sphere overlaps of 5 m round the rays' origins: PhysicsSystem::OverlapSphere into a reused buffer
-// against btCollisionWorld::contactTest with a probe sphere, collecting each object once.
+// against btCollisionWorld::contactTest with a probe sphere, collecting each object once. Ours tests
+// each candidate's exact distance instead of Bullet's contact pipeline, so the sets found are compared.
 void OverlapsInterleaved(benchmark::State& state) {
     static City& city = *new City;
     PhysicsSystem& physics = *city.physics;
@@ -410,9 +450,40 @@ void OverlapsInterleaved(benchmark::State& state) {
     state.counters["components_us"] = ours / static_cast<double>(batches);
     state.counters["raw_us"] = native / static_cast<double>(batches);
     state.counters["ratio"] = ours / native;
-    // contactTest also reports objects within Bullet's contact margin, so the counts differ slightly.
     state.counters["found_per_query"] = static_cast<double>(foundOurs) / static_cast<double>(batches * 1000);
     state.counters["raw_found_per_query"] = static_cast<double>(foundRaw) / static_cast<double>(batches * 1000);
+    CompareOnce(state, "overlap/1000_in_city", [&](std::map<std::string, double>& counters) {
+        // Each collider contactTest reports, with the smallest contact distance it gave for it.
+        struct Nearest : btCollisionWorld::ContactResultCallback {
+            const btCollisionObject* self = nullptr;
+            std::vector<std::pair<int, float>> found;
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper* b, int, int) override {
+                const btCollisionObjectWrapper* other = a->getCollisionObject() == self ? b : a;
+                const int id = bench::ReferenceScene::ColliderOf(other->getCollisionShape());
+                auto it = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == id; });
+                if (it == found.end()) found.push_back({id, point.getDistance()});
+                else it->second = std::min(it->second, point.getDistance());
+                return 0;
+            }
+        } nearest;
+        nearest.self = &probe;
+        const bench::ReferenceScene scene(raw);
+        bench::OverlapComparison compare(scene);
+        std::vector<OverlapHit> hits;
+        std::vector<int> mine;
+        for (const auto& [o, d] : city.rays) {
+            physics.Native().OverlapSphere(o, kRadius, hits);
+            mine.clear();
+            for (const OverlapHit& h : hits) mine.push_back(static_cast<int>(h.Collider.Index));
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(o.x, o.y, o.z)));
+            nearest.found.clear();
+            raw.contactTest(&probe, nearest);
+            compare.Add(o, kRadius, mine, nearest.found);
+        }
+        compare.Report(counters);
+        return compare.Explain();
+    });
 }
 
 // One step of the city with its 300 people walking (velocity set every step, so none sleeps).
@@ -439,6 +510,23 @@ void StepPeopleWalking(benchmark::State& state) {
     state.counters["components_us"] = total / static_cast<double>(steps);
 }
 
+// Prints a summary line indented, broken at spaces to keep it readable.
+void PrintWrapped(const std::string& text) {
+    constexpr size_t kWidth = 104;
+    size_t start = 0;
+    const char* indent = "    ";
+    while (start < text.size()) {
+        size_t end = std::min(text.size(), start + kWidth);
+        if (end < text.size()) {
+            const size_t space = text.rfind(' ', end);
+            if (space != std::string::npos && space > start) end = space;
+        }
+        std::printf("%s%s\n", indent, text.substr(start, end - start).c_str());
+        indent = "      ";
+        start = end < text.size() && text[end] == ' ' ? end + 1 : end;
+    }
+}
+
 // Collects the counters for the summary.
 struct Summary : benchmark::ConsoleReporter {
     std::map<std::string, std::map<std::string, double>> Counters;
@@ -461,24 +549,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\nsummary (per step, per 1000 rays)\n");
+    std::printf("\nsummary (per step, per 1000 queries)\n");
     for (auto& [name, c] : summary.Counters) {
         std::printf("  %-30s components %8.1f us", name.c_str(), c["components_us"]);
         if (c["physics_world_us"] > 0) std::printf("  PhysicsWorld %8.1f us", c["physics_world_us"]);
         if (c["raw_us"] > 0) std::printf("  raw Bullet %8.1f us  components/raw %.3f", c["raw_us"], c["ratio"]);
         if (c["world_ratio"] > 0) std::printf("  PhysicsWorld/raw %.3f", c["world_ratio"]);
-        if (c.count("disagree"))
-            std::printf("\n    answers: %.0f of 1000 differ from Bullet's (hit or miss %.0f, distance over 1 mm %.0f, "
-                        "body %.0f), largest distance gap %.1f mm",
-                        c["disagree"], c["disagree_hit_or_miss"], c["disagree_distance"], c["disagree_body"],
-                        c["max_distance_error_mm"]);
         std::printf("\n");
+        for (const std::string& line : Explanations()[name]) PrintWrapped(line);
     }
-    std::printf("  rays and sphere casts: ours answers boxes, spheres and capsules with its own exact tests during the\n"
-                "  broadphase walk (slab test, sphere against the grown shape), not Bullet's GJK; the answers are\n"
-                "  compared cast by cast (hit or miss, distance, body). Ray distances differ on grazing hits of the\n"
-                "  ground slab, where Bullet stops short by about its 0.04 m margin over the sine of the angle while\n"
-                "  ours meets the top face exactly\n");
+    std::printf("  ours answers boxes, spheres and capsules with its own exact tests during the broadphase walk, not\n"
+                "  Bullet's GJK: rays by a slab test and the closed-form cast of a point, sphere casts as a ray against\n"
+                "  the shape grown by the radius, overlaps by the exact distance instead of Bullet's contact pipeline.\n"
+                "  The answers are compared query by query with Bullet's and with brute force (every solid near the\n"
+                "  query, exact distances); each difference from Bullet's is listed by its cause\n");
     std::printf("  goal: every components/raw <= 1.15\n");
     benchmark::Shutdown();
     return 0;

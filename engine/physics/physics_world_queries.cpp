@@ -20,6 +20,8 @@ namespace {
 constexpr float kMaxQueryDistance = 100000.0f;
 // A sweep hit at the very start counts as starting inside when the sphere overlaps more than this.
 constexpr float kStartInsideTolerance = 1e-3f;
+// A ray starting this close outside a sphere or capsule starts on it: float rounding at city distances.
+constexpr float kOnSurface = 1e-4f;
 
 struct Hit {
     int Collider;
@@ -177,41 +179,79 @@ struct BroadphaseWalk : btBroadphaseRayCallback {
     virtual void Visit(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame) = 0;
 };
 
-// The walk of btCollisionWorld::rayTest, with boxes answered exactly by a slab test: Bullet casts a
-// point against a box with GJK, which costs microseconds against the city's slabs.
-struct BoxAwareRay : BroadphaseWalk<btCollisionWorld::RayResultCallback> {
-    btVector3 From, To;
+// Compounds with more parts than this keep Bullet's own ray test and sweep, which cull parts by their bounds.
+constexpr int kMaxExactParts = 8;
+
+// Whether every part of a compound is a box, sphere or capsule, and there are few of them.
+bool HasExactParts(const btCompoundShape& compound) {
+    if (compound.getNumChildShapes() > kMaxExactParts) return false;
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        if (!HasExactSphereSweep(*compound.getChildShape(i))) return false;
+    return true;
+}
+
+// The walk of btCollisionWorld::rayTest, with boxes, spheres and capsules (alone or as the few parts of
+// a compound) answered exactly: a slab test for boxes, the closed-form sweep of a point for the round
+// shapes. Bullet casts a point with GJK, which costs microseconds against the city's slabs and stops
+// short of a big box's face or hits a capsule the ray passes millimetres clear of.
+struct ExactRay : BroadphaseWalk<btCollisionWorld::RayResultCallback> {
+    btVector3 From, To, Dir;
+    float Length;
     btTransform FromFrame, ToFrame;
 
-    BoxAwareRay(const btVector3& from, const btVector3& unit, float length, btCollisionWorld::RayResultCallback& result)
-        : BroadphaseWalk(unit, length, result), From(from), To(from + unit * length),
+    ExactRay(const btVector3& from, const btVector3& unit, float length, btCollisionWorld::RayResultCallback& result)
+        : BroadphaseWalk(unit, length, result), From(from), To(from + unit * length), Dir(unit), Length(length),
           FromFrame(btMatrix3x3::getIdentity(), From), ToFrame(btMatrix3x3::getIdentity(), To) {}
 
-    void Visit(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame) override {
-        if (shape.getShapeType() != BOX_SHAPE_PROXYTYPE) {
-            btCollisionWorld::rayTestSingle(FromFrame, ToFrame, object, &shape, frame, Out);
+    void Report(btCollisionObject* object, int part, const btVector3& normal, float fraction) {
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = part;
+        btCollisionWorld::LocalRayResult hit(object, part >= 0 ? &info : nullptr, normal, fraction);
+        Out.addSingleResult(hit, true);
+    }
+
+    void Test(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame, int part) {
+        const btVector3 localFrom = frame.invXform(From);
+        if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const btVector3 localTo = frame.invXform(To);
+            const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+            // A ray that starts inside reports nothing, as Bullet's convex cast does.
+            if (btOutcode(localFrom, half) == 0) return;
+            btScalar fraction = Out.m_closestHitFraction;
+            btVector3 normal;
+            if (!btRayAabb(localFrom, localTo, -half, half, fraction, normal) || !(fraction < Out.m_closestHitFraction))
+                return;
+            // btRayAabb gives the entered face's normal pointing into the box.
+            Report(object, part, frame.getBasis() * -normal, fraction);
             return;
         }
-        const btVector3 localFrom = frame.invXform(From), localTo = frame.invXform(To);
-        const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-        // A ray that starts inside reports nothing, as Bullet's convex cast does.
-        if (btOutcode(localFrom, half) == 0) return;
-        btScalar fraction = Out.m_closestHitFraction;
-        btVector3 normal;
-        if (!btRayAabb(localFrom, localTo, -half, half, fraction, normal) || !(fraction < Out.m_closestHitFraction))
+        // Nor one that starts on a round surface, to within rounding (an eye at the top of its own capsule).
+        if (SurfaceDistance(shape, localFrom, 0.0f) <= kOnSurface) return;
+        SphereSweepHit h;
+        if (!SweepSphere(shape, localFrom, frame.getBasis().transpose() * Dir, Length, 0.0f, h)) return;
+        const float fraction = h.Distance / Length;
+        if (fraction < Out.m_closestHitFraction) Report(object, part, frame.getBasis() * h.Normal, fraction);
+    }
+
+    void Visit(btCollisionObject* object, const btCollisionShape& shape, const btTransform& frame) override {
+        if (HasExactSphereSweep(shape)) {
+            Test(object, shape, frame, -1);
             return;
-        // btRayAabb gives the entered face's normal pointing into the box.
-        btCollisionWorld::LocalRayResult hit(object, nullptr, frame.getBasis() * -normal, fraction);
-        Out.addSingleResult(hit, true);
+        }
+        if (shape.isCompound() && HasExactParts(static_cast<const btCompoundShape&>(shape))) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i)
+                Test(object, *compound.getChildShape(i), frame * compound.getChildTransform(i), i);
+            return;
+        }
+        btCollisionWorld::rayTestSingle(FromFrame, ToFrame, object, &shape, frame, Out);
     }
 };
 
 // The walk of btCollisionWorld::convexSweepTest for a sphere, with boxes, spheres and capsules (alone
 // or as the few parts of a compound) swept in closed form; other shapes go to Bullet's own sweep.
 struct ExactSphereSweep : BroadphaseWalk<btCollisionWorld::ConvexResultCallback> {
-    // Compounds with more parts than this keep Bullet's sweep, which culls parts by their bounds.
-    static constexpr int kMaxParts = 8;
-
     const btConvexShape& Cast;
     btVector3 From, Dir;
     float Length, Radius;
@@ -240,16 +280,11 @@ struct ExactSphereSweep : BroadphaseWalk<btCollisionWorld::ConvexResultCallback>
             Test(object, shape, frame, -1);
             return;
         }
-        if (shape.isCompound()) {
+        if (shape.isCompound() && HasExactParts(static_cast<const btCompoundShape&>(shape))) {
             const auto& compound = static_cast<const btCompoundShape&>(shape);
-            bool exact = compound.getNumChildShapes() <= kMaxParts;
-            for (int i = 0; exact && i < compound.getNumChildShapes(); ++i)
-                exact = HasExactSphereSweep(*compound.getChildShape(i));
-            if (exact) {
-                for (int i = 0; i < compound.getNumChildShapes(); ++i)
-                    Test(object, *compound.getChildShape(i), frame * compound.getChildTransform(i), i);
-                return;
-            }
+            for (int i = 0; i < compound.getNumChildShapes(); ++i)
+                Test(object, *compound.getChildShape(i), frame * compound.getChildTransform(i), i);
+            return;
         }
         btCollisionWorld::objectQuerySingle(&Cast, FromFrame, ToFrame, object, &shape, frame, Out, 0.0f);
     }
@@ -291,7 +326,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     if (!PrepareCast(direction, maxDistance, unit)) return std::nullopt;
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr);
-    BoxAwareRay walk(from, unit, maxDistance, collector);
+    ExactRay walk(from, unit, maxDistance, collector);
     w.Broadphase->rayTest(from, to, walk);
     if (collector.Best.Collider < 0) return std::nullopt;
     const float f = collector.Best.Fraction;
@@ -307,7 +342,7 @@ void PhysicsWorld::RaycastAll(const Vector3& origin, const Vector3& direction, f
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     std::vector<Hit> hits;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits);
-    BoxAwareRay walk(from, unit, maxDistance, collector);
+    ExactRay walk(from, unit, maxDistance, collector);
     w.Broadphase->rayTest(from, to, walk);
     Deduplicate(hits);
     out.reserve(hits.size());
