@@ -94,13 +94,14 @@ AIController::FireInputs AIController::aimAndFire(engine::Object& enemy, kit::Ch
         const bool fireNow = _state != AIState::fireInCover ||
                              (b.IntroDuration < _stateTime && _stateTime < b.IntroDuration + b.Duration);
         if (!Behaviour.CanFire) return;
-        if (isPossibleFriendlyFire()) return;
+        // Every test here only reads, so the cheap ones go before the two ray casts.
         if (useWalkingBursts && _walkingBurstWait >= WalkingBursts.Duration) return;
         if (_situation.IsTargetCoverGood) {
             if (Vector3::Distance(_target, _currentTarget) >= 0.5f) return;
             if (_state == AIState::hideInCover) return;
             if (_state == AIState::takeCover && motor.CurrentCover()) return;
         }
+        if (isPossibleFriendlyFire()) return;
         Vector3 origin = own;
         if (inTall && _situation.IsTargetCoverGood)
             if (kit::Cover* cover = motor.CurrentCover())

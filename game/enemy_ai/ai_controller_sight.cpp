@@ -129,8 +129,13 @@ bool AIController::isPossibleFriendlyFire() {
 
 bool AIController::isGoodAngle(const kit::Cover& cover, const Vector3& positionOnCover, const Vector3& enemy,
                                bool isTall) const {
+    return GoodAngle(cover.Forward(), positionOnCover, enemy, isTall);
+}
+
+bool AIController::GoodAngle(const Vector3& forward, const Vector3& positionOnCover, const Vector3& enemy,
+                             bool isTall) const {
     const Vector3 u = (enemy - positionOnCover).Normalized();
-    const float dot = std::clamp(Vector3::Dot(u, cover.Forward()), -1.0f, 1.0f);
+    const float dot = std::clamp(Vector3::Dot(u, forward), -1.0f, 1.0f);
     const float angle = std::acos(dot) * engine::kRad2Deg;
     return angle <= (isTall ? Cover.MaxTallAngle : Cover.MaxLowAngle);
 }
