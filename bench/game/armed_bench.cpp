@@ -315,8 +315,9 @@ void Print(const Run& r) {
                 r.all.Frames > 0 ? static_cast<double>(r.controllerFrames) / static_cast<double>(r.all.Frames) : 0.0,
                 static_cast<double>(r.after.sightCasts - r.before.sightCasts) / perEnemyFrame,
                 static_cast<double>(searches) / perEnemyFrame, searches > 0 ? searchMs / static_cast<double>(searches) : 0.0);
-    std::printf("  controllers: %.1f%% of our frame; %ld fighting at the end, componentFaults %d\n",
-                r.all.Ours > 0 ? 100.0 * updateMs / r.all.Ours : 0.0, r.after.alive, r.after.faults);
+    std::printf("  controllers: %.1f%% of our frame (%.3f ms a frame); %ld fighting at the end, componentFaults %d\n",
+                r.all.Ours > 0 ? 100.0 * updateMs / r.all.Ours : 0.0,
+                r.all.Frames > 0 ? updateMs / static_cast<double>(r.all.Frames) : 0.0, r.after.alive, r.after.faults);
     std::printf("  answers digest %016llx\n", static_cast<unsigned long long>(r.digest));
 }
 

@@ -149,6 +149,9 @@ private:
     /// The agent already walks a path to (about) value.
     bool IsHeadingFor(const engine::NavMeshAgent* agent, const engine::Vector3& value) const;
     void LogState();
+    /// The sight ray from a to b (d apart) and what it says.
+    bool CastSight(const engine::Vector3& a, const engine::Vector3& b, float d, engine::Object* enemy,
+                   float maxDistance);
     /// isGoodAngle for a cover facing forward.
     bool GoodAngle(const engine::Vector3& forward, const engine::Vector3& positionOnCover,
                    const engine::Vector3& enemy, bool isTall) const;
@@ -200,6 +203,16 @@ private:
         bool Unseen;
     };
     std::vector<CoverCandidate> m_Candidates;
+    /// The sight rays cast during this controller's frame: nothing they could meet moves between
+    /// its steps, so the same ray asked again gives the same answer.
+    struct SightRay {
+        engine::Vector3 From, To;
+        float MaxDistance;
+        const engine::Object* Enemy;
+        bool Seen;
+    };
+    std::vector<SightRay> m_SightRays;
+    bool m_InFrame = false;
 };
 
 }  // namespace game

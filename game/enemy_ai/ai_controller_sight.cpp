@@ -2,6 +2,7 @@
 // judgements the other steps share.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/world.h"
@@ -20,6 +21,12 @@ using engine::Vector3;
 using kit::CharacterRegistry;
 
 namespace {
+// Bit for bit: a ray from -0 is not taken for one from +0.
+template <class T>
+bool SameBits(const T& x, const T& y) {
+    return std::memcmp(&x, &y, sizeof(T)) == 0;
+}
+
 // The motor's tall-cover threshold, or the kit's default without a motor.
 float TallThreshold(const kit::CharacterMotor* motor) {
     return motor ? motor->CoverSettings.TallThreshold : kit::MotorCoverSettings{}.TallThreshold;
@@ -90,6 +97,16 @@ bool AIController::isInSight(const Vector3& origin, const Vector3& target, engin
     if (d > maxDistance) return false;
     // Eye to eye with no length between them: nothing can stand in the way.
     if (d <= engine::kEpsilon) return true;
+    if (m_InFrame)
+        for (const SightRay& r : m_SightRays)
+            if (SameBits(r.From, a) && SameBits(r.To, b) && SameBits(r.MaxDistance, maxDistance) && r.Enemy == enemy)
+                return r.Seen;
+    const bool seen = CastSight(a, b, d, enemy, maxDistance);
+    if (m_InFrame) m_SightRays.push_back({a, b, maxDistance, enemy, seen});
+    return seen;
+}
+
+bool AIController::CastSight(const Vector3& a, const Vector3& b, float d, engine::Object* enemy, float maxDistance) {
     ++m_SightCasts;
     auto* physics = GetWorld().GetSystem<engine::PhysicsSystem>();
     engine::RayHit hit;
