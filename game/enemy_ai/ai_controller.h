@@ -213,6 +213,7 @@ private:
     };
     std::vector<SightRay> m_SightRays;
     bool m_InFrame = false;
+    bool m_FriendsGathered = false;
 };
 
 }  // namespace game

@@ -163,6 +163,9 @@ bool AIController::isPositionTooCloseToFriends(const Vector3& position) {
 }
 
 void AIController::gatherFriends() {
+    // Within the controller's frame nobody it weighs moves, nor does it: one gathering serves all.
+    if (m_InFrame && m_FriendsGathered) return;
+    m_FriendsGathered = m_InFrame;
     m_Friends.clear();
     const kit::CharacterRecord* own = OwnRecord();
     if (!own) return;
