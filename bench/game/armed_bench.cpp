@@ -3,14 +3,19 @@
 // and moved a few metres every two seconds so that they re-plan. Each count is measured beside the
 // naive raw-library workload for the same counts (the armed enemies as its fighters), frame by
 // frame, in five repetitions; the ratio is the median of the five. Goals: ours / naive <= 0.9 with
-// 20 and <= 1.0 with 60. Printed per enemy and frame: sight ray casts and cover searches with their
-// mean cost, and the controllers' share of our frame.
+// 20 and <= 1.0 with 60. A third run holds the wanted level at three stars beside the 20, so the
+// level's police spawner keeps its units up to their cap (the police join the naive side's
+// fighters); its goal is <= 0.9 too. Printed per controller and frame: sight ray casts and cover
+// searches with their mean cost, and the controllers' share of our frame; the live police; and a
+// digest of every controller's answers each frame (state, target point, side, fire target), which
+// must not move when the controller is only made faster.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -28,6 +33,9 @@
 #include "engine/navigation/navigation.h"
 #include "engine/navigation/navigation_system.h"
 #include "game/enemy_ai/ai_controller.h"
+#include "game/police/create_police_ai.h"
+#include "game/police/police_death.h"
+#include "game/police/stars_manager.h"
 #include "kit/character/character_health.h"
 #include "kit/city/city_map.h"
 #include "kit/city/population_controller.h"
@@ -51,6 +59,9 @@ constexpr int kRepetitions = 5;
 constexpr float kHeroStep = 5.0f;
 constexpr int kStepFrames = 120;
 constexpr float kUnkillable = 1.0e6f;
+// The wanted level held in the police run, and the longest wait for its units to reach their cap.
+constexpr float kHeldStars = 3.0f;
+constexpr int kPoliceWaitFrames = 3600;
 
 struct ArmedGame {
     fs::path dataDir;
@@ -60,8 +71,10 @@ struct ArmedGame {
     Vector3 heroStart;
     long frame = 0;
     std::mt19937 rng{11};
+    bool police = false;
+    int policeCap = 0;
 
-    explicit ArmedGame(int count) {
+    ArmedGame(int count, bool withPolice) : police(withPolice) {
         dataDir = fs::temp_directory_path() / ("tether_bench_armed_" + std::to_string(::getpid()));
         fs::remove_all(dataDir);
         fs::create_directories(dataDir);
@@ -89,7 +102,9 @@ struct ArmedGame {
         pedestrians = std::move(fill.Pedestrians);
         vehicles = std::move(fill.Vehicles);
         AddEnemies(count);
+        if (police) FindPoliceCap();
         for (int i = 0; i < kWarmupFrames; ++i) Frame();
+        if (police) WaitForPolice();
     }
     ~ArmedGame() {
         session.reset();
@@ -126,12 +141,45 @@ struct ArmedGame {
         }
         if (static_cast<int>(enemies.size()) < count) throw std::runtime_error("no room for the armed enemies");
     }
+    // The largest cap the spawner draws at the held level. The spawner stops drawing once the cap
+    // it drew last is met, so the bench holds the population's cap there (as it holds the
+    // pedestrians' and cars') and waits until that many units are about.
+    void FindPoliceCap() {
+        Object* spawner = World().Find("Hero/Police Spawner");
+        auto* create = spawner ? spawner->GetComponent<game::CreatePoliceAI>() : nullptr;
+        if (!create) throw std::runtime_error("no Hero/Police Spawner");
+        const std::size_t kinds = std::min(create->polices.size(), static_cast<std::size_t>(kHeldStars));
+        for (std::size_t k = 0; k < kinds; ++k) policeCap = std::max(policeCap, create->polices[k].StarValue);
+        if (policeCap <= 0) throw std::runtime_error("no police at three stars");
+    }
+    void WaitForPolice() {
+        for (int i = 0; i < kPoliceWaitFrames && Population().PoliceCount() < policeCap; ++i) Frame();
+        if (Population().PoliceCount() < policeCap) throw std::runtime_error("the police did not reach their cap");
+        for (int i = 0; i < kWarmupFrames; ++i) Frame();
+    }
+    std::vector<Vector3> PolicePositions() {
+        std::vector<Vector3> at;
+        for (game::PoliceDeath* p : World().FindObjectsOfType<game::PoliceDeath>())
+            at.push_back(p->GetTransform().Position());
+        return at;
+    }
+    void HoldStars() {
+        if (auto* stars = game::StarsManager::instance(World())) {
+            stars->StarValue = kHeldStars;
+            // Restarts the pause, so the level does not start falling within the frame.
+            stars->CallWanted(0);
+        }
+    }
     void KeepHeroAlive() {
         if (auto* h = Hero() ? Hero()->GetComponent<kit::CharacterHealth>() : nullptr) h->SetHealth(kUnkillable);
     }
     // The benchmark's own part (refill, the hero's steps) is left out of the timed frame.
     void Prepare() {
         KeepHeroAlive();
+        if (police) {
+            HoldStars();
+            Population().MaxPolice = policeCap;
+        }
         if (++frame % kStepFrames == 0) {
             const bool out = (frame / kStepFrames) % 2 == 1;
             Hero()->GetTransform().SetPosition(heroStart + Vector3{out ? kHeroStep : 0.0f, 0, 0});
@@ -143,10 +191,28 @@ struct ArmedGame {
     }
 
     struct Totals {
-        long sightCasts = 0, coverSearches = 0, alive = 0;
+        long sightCasts = 0, coverSearches = 0, alive = 0, controllers = 0;
         double coverSeconds = 0, updateSeconds = 0;
         int faults = 0;
     };
+    // Folds this frame's answers of every controller into digest (FNV-1a over their bytes); counts
+    // the controllers and the live police.
+    void Observe(std::uint64_t& digest, long& controllers, long& police) {
+        auto fold = [&](const void* data, std::size_t n) {
+            const auto* b = static_cast<const unsigned char*>(data);
+            for (std::size_t i = 0; i < n; ++i) digest = (digest ^ b[i]) * 1099511628211ull;
+        };
+        for (game::AIController* ai : World().FindObjectsOfType<game::AIController>()) {
+            const int state = static_cast<int>(ai->State()), side = ai->TargetDirection();
+            const Vector3 target = ai->Situation().TargetPosition, fire = ai->FireTarget();
+            fold(&state, sizeof state);
+            fold(&side, sizeof side);
+            fold(&target, sizeof target);
+            fold(&fire, sizeof fire);
+            ++controllers;
+        }
+        police += Population().PoliceCount();
+    }
     Totals Sum() {
         Totals t;
         for (game::AIController* ai : World().FindObjectsOfType<game::AIController>()) {
@@ -155,6 +221,7 @@ struct ArmedGame {
             t.coverSeconds += ai->CoverSearchSeconds();
             t.updateSeconds += ai->UpdateSeconds();
             t.alive += ai->State() != game::AIState::none;
+            ++t.controllers;
         }
         t.faults = World().ComponentFaults();
         return t;
@@ -162,12 +229,19 @@ struct ArmedGame {
 };
 
 bench::NaiveCitySetup RawSetup(ArmedGame& ours) {
-    return bench::NaiveSetupFor(ours.World(), {ours.pedestrians, ours.vehicles}, ours.enemies, ours.heroStart,
+    std::vector<Vector3> fighters = ours.enemies;
+    if (ours.police)
+        for (const Vector3& p : ours.PolicePositions()) fighters.push_back(p);
+    return bench::NaiveSetupFor(ours.World(), {ours.pedestrians, ours.vehicles}, fighters, ours.heroStart,
                                 kPopulationRadius, kWarmupFrames);
 }
 
 struct Run {
     int count = 0;
+    bool police = false;
+    std::size_t naiveFighters = 0;
+    std::uint64_t digest = 1469598103934665603ull;
+    long controllerFrames = 0, policeFrames = 0;
     std::unique_ptr<ArmedGame> ours;
     std::unique_ptr<bench::NaiveCity> raw;
     std::vector<double> ratios;
@@ -180,14 +254,19 @@ int g_Faults = 0;
 
 void ArmedFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Run& run = g_Runs[count];
+    const bool police = state.range(1) != 0;
+    const int key = count * 2 + (police ? 1 : 0);
+    Run& run = g_Runs[key];
     if (!run.ours) {
-        // One city at a time: the previous count's goes before this one is built.
+        // One city at a time: the previous run's goes before this one is built.
         for (auto& [n, r] : g_Runs)
-            if (n != count) r.ours.reset(), r.raw.reset();
+            if (n != key) r.ours.reset(), r.raw.reset();
         run.count = count;
-        run.ours = std::make_unique<ArmedGame>(count);
-        run.raw = std::make_unique<bench::NaiveCity>(RawSetup(*run.ours));
+        run.police = police;
+        run.ours = std::make_unique<ArmedGame>(count, police);
+        bench::NaiveCitySetup setup = RawSetup(*run.ours);
+        run.naiveFighters = setup.Fighters.size();
+        run.raw = std::make_unique<bench::NaiveCity>(std::move(setup));
         run.before = run.ours->Sum();
     }
     ArmedGame& ours = *run.ours;
@@ -196,7 +275,9 @@ void ArmedFrame(benchmark::State& state) {
         ours.Prepare();
         const auto t0 = bench::PairedFrames::Clock::now();
         ours.session->Tick(kFrame);
-        return bench::PairedFrames::Clock::now() - t0;
+        const auto spent = bench::PairedFrames::Clock::now() - t0;
+        ours.Observe(run.digest, run.controllerFrames, run.policeFrames);
+        return spent;
     };
     for (auto _ : state) frames.Run(*run.raw, runOurs);
     frames.SetCounters(state);
@@ -215,28 +296,45 @@ void Print(const Run& r) {
     std::vector<double> ratios = r.ratios;
     std::sort(ratios.begin(), ratios.end());
     const double median = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    const double perEnemyFrame = static_cast<double>(r.count) * static_cast<double>(r.all.Frames);
+    const double perEnemyFrame = static_cast<double>(std::max(r.controllerFrames, 1L));
     const long searches = r.after.coverSearches - r.before.coverSearches;
     const double searchMs = (r.after.coverSeconds - r.before.coverSeconds) * 1000.0;
     const double updateMs = (r.after.updateSeconds - r.before.updateSeconds) * 1000.0;
-    std::printf("\n%d armed enemies (%ld frames in %zu repetitions)\n  ", r.count, r.all.Frames, ratios.size());
+    std::printf("\n%d armed enemies%s (%ld frames in %zu repetitions)\n  ", r.count,
+                r.police ? " at three stars" : "", r.all.Frames, ratios.size());
     r.all.PrintFigures();
-    std::printf("  median ratio %.3f (goal <= %.1f)\n", median, r.count <= 20 ? 0.9 : 1.0);
-    std::printf("  per enemy and frame: %.2f sight ray casts, %.4f cover searches (mean %.3f ms each)\n",
+    std::printf("  median ratio %.3f (goal <= %.1f), ratios", median, r.count <= 20 ? 0.9 : 1.0);
+    for (double x : ratios) std::printf(" %.3f", x);
+    std::printf("\n");
+    if (r.police)
+        std::printf("  police: %.2f live on average (cap %d, %ld at the end); naive fighters %zu\n",
+                    r.all.Frames > 0 ? static_cast<double>(r.policeFrames) / static_cast<double>(r.all.Frames) : 0.0,
+                    r.ours ? r.ours->policeCap : 0, r.ours ? static_cast<long>(r.ours->Population().PoliceCount()) : 0L,
+                    r.naiveFighters);
+    std::printf("  per controller and frame (%.1f controllers): %.2f sight ray casts, %.4f cover searches (mean %.3f ms each)\n",
+                r.all.Frames > 0 ? static_cast<double>(r.controllerFrames) / static_cast<double>(r.all.Frames) : 0.0,
                 static_cast<double>(r.after.sightCasts - r.before.sightCasts) / perEnemyFrame,
                 static_cast<double>(searches) / perEnemyFrame, searches > 0 ? searchMs / static_cast<double>(searches) : 0.0);
-    std::printf("  controllers: %.1f%% of our frame; %ld fighting at the end, componentFaults %d\n",
-                r.all.Ours > 0 ? 100.0 * updateMs / r.all.Ours : 0.0, r.after.alive, r.after.faults);
+    std::printf("  controllers: %.1f%% of our frame (%.3f ms a frame); %ld fighting at the end, componentFaults %d\n",
+                r.all.Ours > 0 ? 100.0 * updateMs / r.all.Ours : 0.0,
+                r.all.Frames > 0 ? updateMs / static_cast<double>(r.all.Frames) : 0.0, r.after.alive, r.after.faults);
+    std::printf("  answers digest %016llx\n", static_cast<unsigned long long>(r.digest));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (int count : {20, 60})
-        benchmark::RegisterBenchmark(("game/city_300_pedestrians_60_vehicles_" + std::to_string(count) + "_armed").c_str(),
+    struct Variant {
+        int count;
+        bool police;
+    };
+    for (const Variant& v : {Variant{20, false}, Variant{60, false}, Variant{20, true}})
+        benchmark::RegisterBenchmark(("game/city_300_pedestrians_60_vehicles_" + std::to_string(v.count) + "_armed" +
+                                      (v.police ? "_three_stars" : ""))
+                                         .c_str(),
                                      ArmedFrame)
-            ->Arg(count)
+            ->Args({v.count, v.police ? 1 : 0})
             ->Unit(benchmark::kMillisecond)
             ->Iterations(kMeasuredFrames)
             ->Repetitions(kRepetitions)

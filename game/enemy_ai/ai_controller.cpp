@@ -95,7 +95,11 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 void AIController::Update() {
     const auto start = Clock::now();
+    m_SightRays.clear();
+    m_FriendsGathered = false;
+    m_InFrame = true;
     Frame();
+    m_InFrame = false;
     m_UpdateSeconds += Seconds(Clock::now() - start);
 }
 

@@ -149,6 +149,16 @@ private:
     /// The agent already walks a path to (about) value.
     bool IsHeadingFor(const engine::NavMeshAgent* agent, const engine::Vector3& value) const;
     void LogState();
+    /// The sight ray from a to b (d apart) and what it says.
+    bool CastSight(const engine::Vector3& a, const engine::Vector3& b, float d, engine::Object* enemy,
+                   float maxDistance);
+    /// isGoodAngle for a cover facing forward.
+    bool GoodAngle(const engine::Vector3& forward, const engine::Vector3& positionOnCover,
+                   const engine::Vector3& enemy, bool isTall) const;
+    /// The length of the path from `from` to `to` over its first corners; false without one or
+    /// when it passes the enemy (unless he is too close already).
+    bool CoverPathLength(const engine::Vector3& from, const engine::Vector3& to, const engine::Vector3& enemy,
+                         bool tooClose, float& length);
 
     static constexpr float _tallCoverAimOffset = 0.25f;
     bool _isAware = false;
@@ -184,6 +194,26 @@ private:
     engine::NavPath m_Path;
     std::vector<engine::Collider*> m_Overlap;
     std::vector<const AIController*> m_Friends;
+    /// A cover search's candidates past its cheap tests, and whether the sight test failed them.
+    struct CoverCandidate {
+        kit::Cover* Cover;
+        engine::Vector3 Position;
+        int Side;
+        bool Tall;
+        bool Unseen;
+    };
+    std::vector<CoverCandidate> m_Candidates;
+    /// The sight rays cast during this controller's frame: nothing they could meet moves between
+    /// its steps, so the same ray asked again gives the same answer.
+    struct SightRay {
+        engine::Vector3 From, To;
+        float MaxDistance;
+        const engine::Object* Enemy;
+        bool Seen;
+    };
+    std::vector<SightRay> m_SightRays;
+    bool m_InFrame = false;
+    bool m_FriendsGathered = false;
 };
 
 }  // namespace game

@@ -50,6 +50,8 @@ AIController::FireInputs AIController::aimAndFire(engine::Object& enemy, kit::Ch
 
     // 3. Weapon.
     motor.InputWeapon(Fighting.WeaponToUse >= 1 ? std::min(Fighting.WeaponToUse, motor.WeaponCount()) : 0);
+    // A weapon taken up or put away may stand in a ray's way: the rays cast before are not reused.
+    m_SightRays.clear();
 
     // 4. Look target, kept at least 2 m out so the body does not spin on a close opponent.
     const Vector3 motorAt = motor.GetTransform().Position();
@@ -94,7 +96,7 @@ AIController::FireInputs AIController::aimAndFire(engine::Object& enemy, kit::Ch
         const bool fireNow = _state != AIState::fireInCover ||
                              (b.IntroDuration < _stateTime && _stateTime < b.IntroDuration + b.Duration);
         if (!Behaviour.CanFire) return;
-        if (isPossibleFriendlyFire()) return;
+        // Every test here only reads, so the cheap ones go before the ray casts.
         if (useWalkingBursts && _walkingBurstWait >= WalkingBursts.Duration) return;
         if (_situation.IsTargetCoverGood) {
             if (Vector3::Distance(_target, _currentTarget) >= 0.5f) return;
@@ -105,7 +107,9 @@ AIController::FireInputs AIController::aimAndFire(engine::Object& enemy, kit::Ch
         if (inTall && _situation.IsTargetCoverGood)
             if (kit::Cover* cover = motor.CurrentCover())
                 origin = cover->EndPoint(_targetDirection < 0 ? -1 : 1, own.y, _tallCoverAimOffset);
+        // The sight rays before the gun's: the gun's ray collects every hit along its range.
         if (!isInSight(origin, &enemy, 9999)) return;
+        if (isPossibleFriendlyFire()) return;
         if (inTall && (motor.IsNearLeftCorner() || motor.IsNearRightCorner())) motor.InputForcedCornerPeek();
         motor.InputAim();
         given.Aim = true;

@@ -49,11 +49,7 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
     const float health = OwnHealth();
     const bool healthy = health > Fighting.MinHealth;
     const kit::MotorCoverSettings& settings = motor.CoverSettings;
-
-    kit::Cover* best = nullptr;
-    float bestLength = 0;
-    int bestSide = 0;
-    Vector3 bestPosition = C;
+    const bool sighted = healthy && !ignoreSight;
 
     gatherFriends();
     m_Overlap.clear();
@@ -62,33 +58,37 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
         // same order, without the city's every other collider.
         physics->OverlapSphere(Position(), Cover.MaxDistance, m_Overlap, CoverMask());
     }
-    // The overlap buffer is walked by index: the friends test below reads the registry only.
+    // The candidates that pass the cheap tests, in the overlap's order. Every drop test is pure, so
+    // their order changes no answer; the dearer ones (sight, then the path) come last.
+    m_Candidates.clear();
     for (std::size_t k = 0; k < m_Overlap.size(); ++k) {
         auto* cover = m_Overlap[k]->GetObject()->GetComponent<kit::Cover>();
         if (!cover || cover == s.CurrentCover.Get()) continue;
-        const bool tall = cover->IsTall(settings.TallThreshold);
+        // The box's geometry asked once: each of the cover's own accessors would ask it again.
+        const kit::CoverFrame& frame = cover->Frame();
+        const bool tall = frame.Top - frame.Bottom > settings.TallThreshold;
 
         int side = 0;
         Vector3 P;
-        if (tall) side = cover->NearestEnd(C, settings.CornerAimTriggerDistance, P);
-        else P = cover->ClosestPoint(C, settings.LowSideEnterRadius, 0.3f);
+        if (tall) side = frame.NearestEnd(C, settings.CornerAimTriggerDistance, P);
+        else P = frame.ClosestPoint(C, settings.LowSideEnterRadius, 0.3f);
 
         // Slide along the cover away from the side the controller comes from while a friend has it.
         const Vector3 u = (P - C).Normalized();
-        const Vector3 D = Vector3::Dot(u, cover->Right()) > 0 ? cover->Right() : cover->Left();
+        const Vector3 D = Vector3::Dot(u, frame.Right) > 0 ? frame.Right : -frame.Right;
         bool dropped = false;
         while (isTooCloseToGatheredFriends(P)) {
             const Vector3 Q = P + D * 0.5f;
-            if (!cover->IsInFront(Q, false)) {
+            if (!frame.IsInFront(Q, false, cover->KeepMargin)) {
                 dropped = true;
                 break;
             }
             P = Q;
         }
         if (dropped || std::isnan(P.x) || std::isnan(P.z)) continue;
-        P.y = cover->BottomHeight();
+        P.y = frame.Bottom;
 
-        if (!isGoodAngle(*cover, P, E, tall)) continue;
+        if (!GoodAngle(frame.Forward, P, E, tall)) continue;
         const float dE = Vector3::Distance(P, E);
         if (dE < CharacterDistances.MinEnemy || dE < Cover.MinCoverToEnemyDistance) continue;
         const float move = Vector3::Distance(C, P);
@@ -101,36 +101,51 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
             if (healthy && dE >= dNow && !tooClose) continue;
             if (!healthy && dE <= dNow) continue;
         }
+        m_Candidates.push_back({cover, P, side, tall, false});
+    }
 
-        // The dearer tests last: every drop test is pure, so their order changes no answer.
-        if (healthy && !ignoreSight) {
-            Vector3 origin = P;
-            if (tall) side = cover->NearestEnd(P, -0.25f, origin);
-            if (!isInSight(origin, _enemy.Get(), 9999)) continue;
-        }
-
-        Navigation::CalculatePath(world, C, P, Navigation::AllAreas, m_Path);
-        const std::size_t n = std::min(m_Path.Corners.size(), kCoverCorners);
-        if (n < 2) continue;
-        float length = 0;
-        bool passesEnemy = false;
-        for (std::size_t i = 1; i < n; ++i) {
-            const Vector3& a = m_Path.Corners[i - 1];
-            const Vector3& b = m_Path.Corners[i];
-            if (!tooClose && distanceToSegment(E, a, b) <= CharacterDistances.MinPassing) {
-                passesEnemy = true;
-                break;
+    kit::Cover* best = nullptr;
+    float bestLength = 0;
+    int bestSide = 0;
+    Vector3 bestPosition = C;
+    for (CoverCandidate& c : m_Candidates) {
+        int side = c.Side;
+        if (sighted) {
+            Vector3 origin = c.Position;
+            if (c.Tall) side = c.Cover->NearestEnd(c.Position, -0.25f, origin);
+            if (!isInSight(origin, _enemy.Get(), 9999)) {
+                // Only these can win the pass without the sight test.
+                c.Unseen = true;
+                continue;
             }
-            length += Vector3::Distance(a, b);
         }
-        if (passesEnemy) continue;
-
+        float length = 0;
+        if (!CoverPathLength(C, c.Position, E, tooClose, length)) continue;
         if (!best || length < bestLength) {
-            best = cover;
+            best = c.Cover;
             bestLength = length;
             bestSide = side;
-            bestPosition = P;
+            bestPosition = c.Position;
         }
+    }
+
+    if (!best && sighted && Behaviour.IsFightingUsingCovers) {
+        // The pass without the sight test: the same overlap, friends and cheap tests give the same
+        // candidates, and those that were seen already failed their path, so only the unseen ones
+        // are walked again (their side as the cheap tests left it).
+        ++m_CoverSearches;
+        for (const CoverCandidate& c : m_Candidates) {
+            if (!c.Unseen) continue;
+            float length = 0;
+            if (!CoverPathLength(C, c.Position, E, tooClose, length)) continue;
+            if (!best || length < bestLength) {
+                best = c.Cover;
+                bestLength = length;
+                bestSide = c.Side;
+                bestPosition = c.Position;
+            }
+        }
+        ignoreSight = true;
     }
 
     _targetDirection = bestSide;
@@ -142,8 +157,26 @@ void AIController::updateCover(AISituation& s, kit::CharacterMotor& motor, bool 
         s.IsNewCover = false;
         s.TargetPosition = C;
     } else {
-        updateCover(s, motor, true);
+        // A wounded controller's first pass cast no sight ray: the second would find the same.
+        ++m_CoverSearches;
+        s.IsNewCover = false;
+        s.TargetPosition = C;
     }
+}
+
+bool AIController::CoverPathLength(const Vector3& from, const Vector3& to, const Vector3& enemy, bool tooClose,
+                                   float& length) {
+    Navigation::CalculatePath(GetWorld(), from, to, Navigation::AllAreas, m_Path);
+    const std::size_t n = std::min(m_Path.Corners.size(), kCoverCorners);
+    if (n < 2) return false;
+    length = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const Vector3& a = m_Path.Corners[i - 1];
+        const Vector3& b = m_Path.Corners[i];
+        if (!tooClose && distanceToSegment(enemy, a, b) <= CharacterDistances.MinPassing) return false;
+        length += Vector3::Distance(a, b);
+    }
+    return true;
 }
 
 void AIController::updateApproachCovered(AISituation& s, kit::CharacterMotor* enemyMotor) {

@@ -107,6 +107,46 @@ TEST_F(Search, HealthyMovesCloserWoundedMovesAwayWithoutLooking) {
     EXPECT_EQ(wounded.TargetCover.Get(), farther) << "no sight test while wounded";
 }
 
+TEST_F(Search, CoversOutOfSightAreTakenOnlyByTheSecondPass) {
+    // Two covers facing the hero, the nearer 4 m from the gunman, the farther 7 m; a wall 3 m past a
+    // cover's spot hides the hero from it. Seen covers win the first pass; only when none is seen
+    // does the second take the nearest.
+    struct Case {
+        const char* what;
+        bool hideNear, hideFar;
+        bool takesNear;
+        long passes;
+    };
+    for (const Case& c : {Case{"both seen: the nearer", false, false, true, 1},
+                          Case{"the nearer hidden: the farther, seen", true, false, false, 1},
+                          Case{"the farther hidden: the nearer", false, true, true, 1},
+                          Case{"both hidden: the nearer, in the second pass", true, true, true, 2}}) {
+        SCOPED_TRACE(c.what);
+        test::ArmedScene y;
+        const Vector3 e{0, 0, 16};
+        kit::CharacterMotor* h = y.AddHero(e);
+        AIController* ai = y.AddGunman({0, 0, 0});
+        auto cover = [&](const Vector3& spot, bool hidden) {
+            const Vector3 f = (e - spot).Normalized();
+            if (hidden) y.AddBox(spot + f * 3.0f + Vector3{0, 1.5f, 0}, {3, 3, 0.3f});
+            return y.AddCover(spot + f * 0.65f, {3, 1, 0.6f}, YawOf(f));
+        };
+        kit::Cover* nearer = cover({-3, 0, 3}, c.hideNear);
+        kit::Cover* farther = cover({6, 0, 4}, c.hideFar);
+        y.RebuildNavigation();
+        y.Settle();
+        ai->SetEnemyForTest(h->GetObject());
+        AISituation st;
+        st.EnemyPosition = e;
+        st.CurrentPosition = {0, 0, 0};
+        ai->updateCover(st, *ai->GetComponent<kit::CharacterMotor>(), false);
+        EXPECT_EQ(st.TargetCover.Get(), c.takesNear ? nearer : farther);
+        EXPECT_TRUE(st.IsNewCover);
+        EXPECT_EQ(ai->CoverSearches(), c.passes);
+        EXPECT_EQ(y.World.ComponentFaults(), 0);
+    }
+}
+
 TEST_F(Search, SpotsSlideAwayFromAFriendsTarget) {
     const Vector3 e{0, 0, 16};
     Place({-9, 0, -2}, e);

@@ -2,6 +2,7 @@
 // judgements the other steps share.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/world.h"
@@ -20,6 +21,12 @@ using engine::Vector3;
 using kit::CharacterRegistry;
 
 namespace {
+// Bit for bit: a ray from -0 is not taken for one from +0.
+template <class T>
+bool SameBits(const T& x, const T& y) {
+    return std::memcmp(&x, &y, sizeof(T)) == 0;
+}
+
 // The motor's tall-cover threshold, or the kit's default without a motor.
 float TallThreshold(const kit::CharacterMotor* motor) {
     return motor ? motor->CoverSettings.TallThreshold : kit::MotorCoverSettings{}.TallThreshold;
@@ -90,6 +97,16 @@ bool AIController::isInSight(const Vector3& origin, const Vector3& target, engin
     if (d > maxDistance) return false;
     // Eye to eye with no length between them: nothing can stand in the way.
     if (d <= engine::kEpsilon) return true;
+    if (m_InFrame)
+        for (const SightRay& r : m_SightRays)
+            if (SameBits(r.From, a) && SameBits(r.To, b) && SameBits(r.MaxDistance, maxDistance) && r.Enemy == enemy)
+                return r.Seen;
+    const bool seen = CastSight(a, b, d, enemy, maxDistance);
+    if (m_InFrame) m_SightRays.push_back({a, b, maxDistance, enemy, seen});
+    return seen;
+}
+
+bool AIController::CastSight(const Vector3& a, const Vector3& b, float d, engine::Object* enemy, float maxDistance) {
     ++m_SightCasts;
     auto* physics = GetWorld().GetSystem<engine::PhysicsSystem>();
     engine::RayHit hit;
@@ -129,8 +146,13 @@ bool AIController::isPossibleFriendlyFire() {
 
 bool AIController::isGoodAngle(const kit::Cover& cover, const Vector3& positionOnCover, const Vector3& enemy,
                                bool isTall) const {
+    return GoodAngle(cover.Forward(), positionOnCover, enemy, isTall);
+}
+
+bool AIController::GoodAngle(const Vector3& forward, const Vector3& positionOnCover, const Vector3& enemy,
+                             bool isTall) const {
     const Vector3 u = (enemy - positionOnCover).Normalized();
-    const float dot = std::clamp(Vector3::Dot(u, cover.Forward()), -1.0f, 1.0f);
+    const float dot = std::clamp(Vector3::Dot(u, forward), -1.0f, 1.0f);
     const float angle = std::acos(dot) * engine::kRad2Deg;
     return angle <= (isTall ? Cover.MaxTallAngle : Cover.MaxLowAngle);
 }
@@ -141,6 +163,9 @@ bool AIController::isPositionTooCloseToFriends(const Vector3& position) {
 }
 
 void AIController::gatherFriends() {
+    // Within the controller's frame nobody it weighs moves, nor does it: one gathering serves all.
+    if (m_InFrame && m_FriendsGathered) return;
+    m_FriendsGathered = m_InFrame;
     m_Friends.clear();
     const kit::CharacterRecord* own = OwnRecord();
     if (!own) return;

@@ -43,6 +43,31 @@ TEST_F(Driver, ReactionDelayThenAwareForGood) {
     EXPECT_NE(ai->State(), AIState::none);
 }
 
+TEST_F(Driver, SightAnswersLastOnlyTheirOwnFrame) {
+    // A ray asked again within a frame is not cast again; a wall raised or taken down between two
+    // frames must still change what the next frame sees.
+    kit::CharacterMotor* hero = yard.AddHero({0, 0, 12}, 180);
+    AIController* ai = yard.AddGunman({0, 0, 0});
+    yard.Settle();
+    ai->SetEnemyForTest(hero->GetObject());
+    ai->SetAwareForTest(true);
+    yard.Run(0.3f);
+    ASSERT_NE(ai->State(), AIState::none);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Frame();
+        EXPECT_TRUE(ai->Situation().CanSeeFromTargetPosition) << "open ground";
+        engine::Object* wall = yard.AddBox({0, 1.5f, 6}, {6, 3, 0.4f});
+        yard.Settle();
+        Frame();
+        EXPECT_FALSE(ai->Situation().CanSeeFromTargetPosition) << "the wall raised since the last frame";
+        yard.World.Destroy(wall);
+        Frame();
+        Frame();
+        EXPECT_TRUE(ai->Situation().CanSeeFromTargetPosition) << "the wall gone";
+    }
+}
+
 TEST_F(Driver, CrouchingHeroBehindIsNotNoticed) {
     kit::CharacterMotor* hero = yard.AddHero({0, 0, -5});
     auto crouch = [&](int frames) {
