@@ -97,6 +97,10 @@ void RenderSystem::Remember(StillShape& s, const ShapeRenderer& r) {
 
 void RenderSystem::MergeStill() {
     for (StillShape& s : m_Shapes) {
+        if (!s.Seen) {
+            s.Seen = true;
+            Remember(s, *s.Shape);
+        }
         const bool same = SameAs(s, *s.Shape);
         if (!same) {
             // It moved or changed: out of the merged set, drawn on its own until it keeps still again.

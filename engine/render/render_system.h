@@ -104,6 +104,7 @@ private:
         bool Shadow = false;
         int StillFrames = 0;
         bool Merged = false;
+        bool Seen = false;  ///< Compared at least once (fields set right after it was added count as its look)
     };
     static bool SameAs(const StillShape& s, const ShapeRenderer& r);
     static void Remember(StillShape& s, const ShapeRenderer& r);
