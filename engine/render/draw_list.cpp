@@ -14,6 +14,9 @@ namespace {
 constexpr float kCoarseBelowPixels = 48.0f;
 // Shapes under this on screen [pixels of diameter] are dropped: they would cover a pixel or less.
 constexpr float kDropBelowPixels = 1.2f;
+// Static details thinner than this on screen [pixels] are dropped far away (kerbs, cornices): at a
+// pixel or less they only break up into stray dots.
+constexpr float kThinBelowPixels = 1.0f;
 
 MeshInstance MakeInstance(const Matrix4& w, const Color& c, const Surface& s, float stretch) {
     MeshInstance i;
@@ -161,7 +164,8 @@ void DrawList::DrawStatic(StaticGeometry& geometry) {
     for (const auto& [distance, index] : m_CellOrder) {
         for (const StaticGeometry::Item& item : cells[index].Items) {
             float pixels = 0.0f;
-            if (m_HasCamera && Drops(item.Center, item.Radius, pixels)) {
+            if (m_HasCamera && (Drops(item.Center, item.Radius, pixels) ||
+                                item.Thickness * pixels < kThinBelowPixels * 2.0f * item.Radius)) {
                 ++m_Culled;
                 continue;
             }

@@ -142,7 +142,8 @@ public:
     void DrawParticle(const ParticleInstance& particle);
     /// The merged static shapes (built first if they changed): cells the camera cannot see are
     /// skipped whole, and inside the others each shape is kept or dropped by the same rules as
-    /// DrawMesh; near cells come first. One geometry per list: a second call replaces the first.
+    /// DrawMesh, and also dropped when its thinnest side covers under a pixel (far kerbs, cornices);
+    /// near cells come first. One geometry per list: a second call replaces the first.
     void DrawStatic(StaticGeometry& geometry);
 
     const std::vector<MeshInstance>& Opaque(MeshKind kind) const { return m_Opaque[static_cast<int>(kind)]; }

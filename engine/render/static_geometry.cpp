@@ -155,6 +155,11 @@ void StaticGeometry::Append(Cell& cell, Key key, const Entry& e) {
     item.Owner = key;
     item.Center = origin;
     item.Radius = ShapeRadius(e.Kind, w, stretch);
+    switch (e.Kind) {
+        case Shape::Plane: item.Thickness = std::min(scale.x, scale.z); break;
+        case Shape::Capsule: item.Thickness = 2.0f * std::min({scale.x, scale.y, scale.z}); break;
+        default: item.Thickness = std::min({scale.x, scale.y, scale.z}); break;
+    }
     item.FirstIndex = static_cast<std::uint32_t>(cell.Indices.size());
     for (std::uint16_t index : mesh.Indices) cell.Indices.push_back(base + index);
     item.IndexCount = static_cast<std::uint32_t>(mesh.Indices.size());

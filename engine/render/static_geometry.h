@@ -49,6 +49,7 @@ public:
         Key Owner = 0;
         Vector3 Center;
         float Radius = 0.0f;  ///< Bounding sphere [m], as the frame's culling measures shapes
+        float Thickness = 0.0f;  ///< Its thinnest side [m] (a plane's narrower side): far details go when under a pixel
         std::uint32_t FirstIndex = 0, IndexCount = 0;
     };
     struct Cell {

@@ -205,3 +205,38 @@ TEST(StaticGeometry, KeepsAndDropsWhatThePerShapePathKeepsAndDrops) {
     for (std::size_t i = 0; i < cells.size(); ++i) rebuilt += cells[i].Version != versions[i] ? 1 : 0;
     EXPECT_EQ(rebuilt, 1);
 }
+
+TEST(StaticGeometry, FarThinDetailsAreDroppedWhileBigShapesAndNearDetailsStay) {
+    RenderCamera camera;
+    camera.Position = {0, 2, 0};
+    camera.FarClipPlane = 600;
+    camera.SetViewportSize(1280, 720);
+    struct Case {
+        const char* What;
+        Vector3 At, Size;
+        bool Kept;
+    };
+    // A kerb is 0.14 m tall: about a pixel at 90 m on this camera.
+    const Case cases[] = {
+        {"a near kerb", {5, 0.07f, 20}, {0.3f, 0.14f, 30}, true},
+        {"a far kerb", {5, 0.07f, 300}, {0.3f, 0.14f, 30}, false},
+        {"a far cornice", {0, 30, 400}, {22, 0.6f, 22}, false},
+        {"a far building", {0, 15, 400}, {20, 30, 20}, true},
+        {"a far road", {0, 0.01f, 300}, {10, 1, 40}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        StaticGeometry still;
+        const Shape shape = c.Size.y == 1 ? Shape::Plane : Shape::Box;
+        still.Add(1, shape, Matrix4::TRS(c.At, {}, c.Size), {0.5f, 0.5f, 0.5f, 1});
+        DrawList list;
+        list.Begin(camera);
+        list.DrawStatic(still);
+        EXPECT_EQ(list.StaticShapes(), c.Kept ? 1u : 0u);
+        // The per-shape path keeps every one of them.
+        DrawList one;
+        one.Begin(camera);
+        one.DrawMesh(shape, Matrix4::TRS(c.At, {}, c.Size), {0.5f, 0.5f, 0.5f, 1});
+        EXPECT_EQ(one.Count(), 1u);
+    }
+}
