@@ -139,6 +139,18 @@ void DrawList::DrawMesh(Shape shape, const Matrix4& w, const Color& color, const
     (blended ? m_Blended : m_Opaque)[static_cast<int>(kind)].push_back(MakeInstance(w, color, surface, capsuleStretch));
 }
 
+void DrawList::AddStaticRun(std::uint32_t cell, std::uint32_t first, std::uint32_t count) {
+    // Neighbours kept together make one run.
+    if (!m_StaticRanges.empty()) {
+        StaticRange& last = m_StaticRanges.back();
+        if (last.Cell == cell && last.FirstIndex + last.IndexCount == first) {
+            last.IndexCount += count;
+            return;
+        }
+    }
+    m_StaticRanges.push_back({cell, first, count});
+}
+
 void DrawList::DrawStatic(StaticGeometry& geometry) {
     geometry.Build();
     m_Static = &geometry;
@@ -170,15 +182,15 @@ void DrawList::DrawStatic(StaticGeometry& geometry) {
                 continue;
             }
             ++m_StaticShapes;
-            // Neighbours kept together make one run.
-            if (!m_StaticRanges.empty()) {
-                StaticRange& last = m_StaticRanges.back();
-                if (last.Cell == index && last.FirstIndex + last.IndexCount == item.FirstIndex) {
-                    last.IndexCount += item.IndexCount;
-                    continue;
-                }
+            if (m_HasCamera && item.Faces == 6) {
+                // Only the faces turned to the camera: the others would be culled after their
+                // vertices were fetched and placed, which is what costs a software rasteriser most.
+                const Plane* planes = cells[index].FacePlanes.data() + item.FirstFace;
+                for (std::uint32_t f = 0; f < 6; ++f)
+                    if (planes[f].SignedDistance(m_CameraPosition) > -1e-3f) AddStaticRun(index, item.FirstIndex + 6 * f, 6);
+            } else {
+                AddStaticRun(index, item.FirstIndex, item.IndexCount);
             }
-            m_StaticRanges.push_back({index, item.FirstIndex, item.IndexCount});
         }
     }
 }

@@ -169,6 +169,7 @@ private:
     static constexpr int kKinds = static_cast<int>(MeshKind::Count);
     /// True when a shape of this sphere is not drawn (outside, too far, under a pixel); pixels is its size.
     bool Drops(const Vector3& center, float radius, float& pixels) const;
+    void AddStaticRun(std::uint32_t cell, std::uint32_t first, std::uint32_t count);
 
     const StaticGeometry* m_Static = nullptr;
     std::vector<StaticRange> m_StaticRanges;

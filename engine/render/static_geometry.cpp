@@ -160,6 +160,16 @@ void StaticGeometry::Append(Cell& cell, Key key, const Entry& e) {
         case Shape::Capsule: item.Thickness = 2.0f * std::min({scale.x, scale.y, scale.z}); break;
         default: item.Thickness = std::min({scale.x, scale.y, scale.z}); break;
     }
+    if (e.Kind == Shape::Box && mesh.Indices.size() == 36) {
+        // The unit box's faces in its own order: +x, -x, +y, -y, +z, -z.
+        const Vector3 axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        item.FirstFace = static_cast<std::uint32_t>(cell.FacePlanes.size());
+        item.Faces = 6;
+        for (const Vector3& a : axes) {
+            const Vector3 n = w.MultiplyVector(Vector3::Scale(a, inverseSquare));
+            cell.FacePlanes.push_back({n, -Vector3::Dot(n, w.MultiplyPoint3x4(a * 0.5f))});
+        }
+    }
     item.FirstIndex = static_cast<std::uint32_t>(cell.Indices.size());
     for (std::uint16_t index : mesh.Indices) cell.Indices.push_back(base + index);
     item.IndexCount = static_cast<std::uint32_t>(mesh.Indices.size());
@@ -174,6 +184,7 @@ void StaticGeometry::Build() {
         cell.Items.clear();
         cell.Vertices.clear();
         cell.Indices.clear();
+        cell.FacePlanes.clear();
         // One pattern after another, so a cell's facades, paving and asphalt each lie together.
         std::vector<std::pair<const Entry*, Key>> order;
         order.reserve(cell.Members.size());

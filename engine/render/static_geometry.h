@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/frustum.h"
 
 namespace engine {
 
@@ -51,6 +52,9 @@ public:
         float Radius = 0.0f;  ///< Bounding sphere [m], as the frame's culling measures shapes
         float Thickness = 0.0f;  ///< Its thinnest side [m] (a plane's narrower side): far details go when under a pixel
         std::uint32_t FirstIndex = 0, IndexCount = 0;
+        /// A box's six faces (six indices each, in order) have planes from FirstFace in its cell's
+        /// FacePlanes, so a frame can leave out the faces turned away from the camera; 0 for other shapes.
+        std::uint32_t FirstFace = 0, Faces = 0;
     };
     struct Cell {
         int X = 0, Z = 0;
@@ -61,6 +65,9 @@ public:
         std::vector<Item> Items;  ///< Grouped by pattern, after Build
         std::vector<StaticVertex> Vertices;
         std::vector<std::uint32_t> Indices;  ///< Into this cell's Vertices
+        /// Face planes: outward normal (not normalised) and offset; the camera sees a face when
+        /// Dot(normal, eye) + offset > 0.
+        std::vector<Plane> FacePlanes;
         std::uint32_t Version = 0;  ///< Grows whenever the arrays are built again
         bool Dirty = true;
     };

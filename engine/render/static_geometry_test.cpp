@@ -240,3 +240,34 @@ TEST(StaticGeometry, FarThinDetailsAreDroppedWhileBigShapesAndNearDetailsStay) {
         EXPECT_EQ(one.Count(), 1u);
     }
 }
+
+TEST(StaticGeometry, ABoxSendsOnlyTheFacesTurnedToTheCamera) {
+    RenderCamera camera;
+    camera.Position = {0, 5, 0};
+    camera.Rotation = Quaternion::LookRotation(Vector3{5, 1, 20} - camera.Position);
+    camera.SetViewportSize(640, 360);
+    struct Case {
+        const char* What;
+        Quaternion Turn;
+        std::uint32_t Faces;
+    };
+    // Seen from above, in front and to the left: top, front and left; turned by half a right
+    // angle, the top and the two faces that now turn towards the camera.
+    const Case cases[] = {{"square on", Quaternion::Identity(), 3}, {"turned", Quaternion::Euler(0, 45, 0), 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        StaticGeometry still;
+        still.Add(1, Shape::Box, Matrix4::TRS({5, 1, 20}, c.Turn, {4, 2, 4}), {0.5f, 0.5f, 0.5f, 1});
+        DrawList list;
+        list.Begin(camera);
+        list.DrawStatic(still);
+        std::uint32_t indices = 0;
+        for (const StaticRange& r : list.StaticRanges()) indices += r.IndexCount;
+        EXPECT_EQ(indices, c.Faces * 6);
+        // Without a camera every face goes.
+        DrawList all;
+        all.DrawStatic(still);
+        ASSERT_EQ(all.StaticRanges().size(), 1u);
+        EXPECT_EQ(all.StaticRanges()[0].IndexCount, 36u);
+    }
+}
