@@ -176,8 +176,11 @@ void DrawList::DrawStatic(StaticGeometry& geometry) {
     for (const auto& [distance, index] : m_CellOrder) {
         for (const StaticGeometry::Item& item : cells[index].Items) {
             float pixels = 0.0f;
-            if (m_HasCamera && (Drops(item.Center, item.Radius, pixels) ||
-                                item.Thickness * pixels < kThinBelowPixels * 2.0f * item.Radius)) {
+            // Thinness is judged at the shape's nearest reach: a long kerb passing the camera stays.
+            if (m_HasCamera &&
+                (Drops(item.Center, item.Radius, pixels) ||
+                 item.Thickness * m_PixelScale <
+                     kThinBelowPixels * std::max(Vector3::Distance(item.Center, m_CameraPosition) - item.Radius, 1e-3f))) {
                 ++m_Culled;
                 continue;
             }

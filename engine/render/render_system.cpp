@@ -134,6 +134,8 @@ Camera* RenderSystem::MainCamera() const {
 }
 
 void RenderSystem::OnSceneStarted(World&) {
+    // The last scene's shapes have left one by one; its empty cells go too.
+    if (m_Still.Size() == 0) m_Still.Clear();
     m_FollowTarget = nullptr;
     m_NextFollowSearch = 0.0;
     m_FollowSnap = true;

@@ -220,6 +220,7 @@ TEST(StaticGeometry, FarThinDetailsAreDroppedWhileBigShapesAndNearDetailsStay) {
     const Case cases[] = {
         {"a near kerb", {5, 0.07f, 20}, {0.3f, 0.14f, 30}, true},
         {"a far kerb", {5, 0.07f, 300}, {0.3f, 0.14f, 30}, false},
+        {"a long kerb from here to far away", {5, 0.07f, 200}, {0.3f, 0.14f, 380}, true},
         {"a far cornice", {0, 30, 400}, {22, 0.6f, 22}, false},
         {"a far building", {0, 15, 400}, {20, 30, 20}, true},
         {"a far road", {0, 0.01f, 300}, {10, 1, 40}, true},
