@@ -1,5 +1,6 @@
 // Renders the demo street offscreen and saves it as a PNG:
 //   render_demo OUT.png [--width W] [--height H] [--es] [--no-hud] [--time SECONDS] [--lineup] [--city]
+//               [--per-shape]   (the still part shape by shape instead of from merged static buffers)
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     options.Offscreen = true;
     bool hud = true;
     float time = 0.0f;
-    bool lineup = false, city = false;
+    bool lineup = false, city = false, perShape = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--width" && i + 1 < argc) options.Width = std::atoi(argv[++i]);
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         else if (a == "--no-hud") hud = false;
         else if (a == "--lineup") lineup = true;
         else if (a == "--city") city = true;  // the render benchmark's city frame
+        else if (a == "--per-shape") perShape = true;
         else if (a == "--time" && i + 1 < argc) time = static_cast<float>(std::atof(argv[++i]));
     }
     try {
@@ -61,12 +63,19 @@ int main(int argc, char** argv) {
                                    : lineup ? bench::StreetScene::Lineup()
                                             : bench::StreetScene::Demo();
         scene.Camera.SetViewportSize(window.DrawableWidth(), window.DrawableHeight());
+        StaticGeometry still;
+        scene.MergeStill(still);
         ImGuiLayer ui(window, {1.0f / 60.0f});
         // Two frames, so ImGui has laid its window out before the one we keep.
         PixelImage image;
         for (int frame = 0; frame < 2; ++frame) {
             DrawList& list = renderer.BeginFrame(scene.Camera);
-            scene.Draw(list, time);
+            if (perShape) {
+                scene.Draw(list, time);
+            } else {
+                list.DrawStatic(still);
+                scene.DrawMoving(list, time);
+            }
             renderer.EndFrame();
             if (hud) {
                 ui.NewFrame();

@@ -255,6 +255,18 @@ void StreetScene::DrawGround(DrawList& list) const {
 }
 
 void StreetScene::Draw(DrawList& list, float time) const {
+    DrawStill(list);
+    DrawMoving(list, time);
+}
+
+void StreetScene::MergeStill(StaticGeometry& geometry) const {
+    DrawList all;
+    DrawStill(all);
+    geometry.Clear();
+    geometry.AddList(all, 1);
+}
+
+void StreetScene::DrawStill(DrawList& list) const {
     DrawGround(list);
     for (const SceneBuilding& b : Buildings) {
         list.DrawBox(b.Center, {}, b.Size, b.Tint, {SurfacePattern::Windows});
@@ -266,7 +278,9 @@ void StreetScene::Draw(DrawList& list, float time) const {
             list.DrawBox(top, {}, {b.Size.x * 0.3f, 2.4f, b.Size.z * 0.35f}, {0.5f, 0.5f, 0.5f});
         }
     }
-    for (const SceneFigure& f : Figures) {
+}
+
+void StreetScene::DrawMoving(DrawList& list, float time) const {    for (const SceneFigure& f : Figures) {
         FigurePose pose = PoseFor(f.Category, f.Time + time * 0.9f, f.Params);
         f.Figure.Draw(list, f.Position, Yaw(f.Heading), pose);
     }

@@ -10,6 +10,7 @@
 #include "engine/render/character_figure.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/render_camera.h"
+#include "engine/render/static_geometry.h"
 
 namespace engine::bench {
 
@@ -49,8 +50,15 @@ public:
     /// The benchmarks' city (400 buildings, 300 figures, 60 cars) seen at 1280 x 720, built once.
     static const StreetScene& BenchCity();
 
-    /// Adds everything at animation time [s] (figures advance their poses, particles age).
+    /// Adds everything at animation time [s] (figures advance their poses, particles age), each
+    /// shape on its own.
     void Draw(DrawList& list, float time) const;
+    /// What never moves: the ground, roads, kerbs and buildings.
+    void DrawStill(DrawList& list) const;
+    /// What moves: figures, cars and the demo's effects.
+    void DrawMoving(DrawList& list, float time) const;
+    /// The still part merged, as the game draws its static city.
+    void MergeStill(StaticGeometry& geometry) const;
 
     RenderCamera Camera;
     std::vector<SceneBuilding> Buildings;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/render_camera.h"
+#include "engine/render/static_geometry.h"
 
 namespace engine {
 
@@ -13,6 +14,9 @@ namespace {
 constexpr float kCoarseBelowPixels = 48.0f;
 // Shapes under this on screen [pixels of diameter] are dropped: they would cover a pixel or less.
 constexpr float kDropBelowPixels = 1.2f;
+// Static details thinner than this on screen [pixels] are dropped far away (kerbs, cornices): at a
+// pixel or less they only break up into stray dots.
+constexpr float kThinBelowPixels = 1.0f;
 
 MeshInstance MakeInstance(const Matrix4& w, const Color& c, const Surface& s, float stretch) {
     MeshInstance i;
@@ -49,6 +53,9 @@ void DrawList::Clear() {
     m_Glow.clear();
     m_Culled = 0;
     m_HasCamera = false;
+    m_Static = nullptr;
+    m_StaticRanges.clear();
+    m_StaticShapes = 0;
 }
 
 void DrawList::Begin(const RenderCamera& camera) {
@@ -79,46 +86,48 @@ bool DrawList::IsTiny(float radius, float distance) const {
 }
 
 std::size_t DrawList::Count() const {
-    std::size_t n = m_Lines.size() + m_Soft.size() + m_Glow.size();
+    std::size_t n = m_Lines.size() + m_Soft.size() + m_Glow.size() + m_StaticShapes;
     for (const auto& v : m_Opaque) n += v.size();
     for (const auto& v : m_Blended) n += v.size();
     return n;
 }
 
+float ShapeRadius(Shape shape, const Matrix4& w, float capsuleStretch) {
+    const float sx = w.GetColumn3(0).SqrMagnitude(), sy = w.GetColumn3(1).SqrMagnitude(),
+                sz = w.GetColumn3(2).SqrMagnitude();
+    switch (shape) {
+        case Shape::Sphere: return 0.5f * std::sqrt(std::max({sx, sy, sz}));
+        // The capsule mesh has unit radius; its straight part adds capsuleStretch radii each way.
+        case Shape::Capsule: return std::sqrt(std::max({sx, sy, sz})) * (1.0f + capsuleStretch);
+        case Shape::Plane: return 0.5f * std::sqrt(sx + sz);
+        case Shape::Box:
+        case Shape::Cylinder: break;
+    }
+    return 0.5f * std::sqrt(sx + sy + sz);
+}
+
+bool DrawList::Drops(const Vector3& center, float radius, float& pixels) const {
+    const float distance = std::max(Vector3::Distance(center, m_CameraPosition), 1e-3f);
+    pixels = 2.0f * radius * m_PixelScale / distance;
+    // Beyond the fog's full depth, too small to cover a pixel, or outside the view: not drawn.
+    return distance - radius > m_DrawDistance || pixels < kDropBelowPixels || !m_Frustum.Intersects(center, radius);
+}
+
 void DrawList::DrawMesh(Shape shape, const Matrix4& w, const Color& color, const Surface& surface,
                         float capsuleStretch) {
-    Vector3 center{w.m[12], w.m[13], w.m[14]};
-    float sx = w.GetColumn3(0).SqrMagnitude(), sy = w.GetColumn3(1).SqrMagnitude(), sz = w.GetColumn3(2).SqrMagnitude();
-    float radius = 0.0f;
+    const Vector3 center{w.m[12], w.m[13], w.m[14]};
+    const float radius = ShapeRadius(shape, w, capsuleStretch);
     MeshKind kind = MeshKind::Box;
     switch (shape) {
-        case Shape::Box:
-            radius = 0.5f * std::sqrt(sx + sy + sz);
-            kind = MeshKind::Box;
-            break;
-        case Shape::Sphere:
-            radius = 0.5f * std::sqrt(std::max({sx, sy, sz}));
-            kind = MeshKind::Sphere;
-            break;
-        case Shape::Capsule:
-            // The capsule mesh has unit radius; its straight part adds capsuleStretch radii each way.
-            radius = std::sqrt(std::max({sx, sy, sz})) * (1.0f + capsuleStretch);
-            kind = MeshKind::Capsule;
-            break;
-        case Shape::Cylinder:
-            radius = 0.5f * std::sqrt(sx + sy + sz);
-            kind = MeshKind::Cylinder;
-            break;
-        case Shape::Plane:
-            radius = 0.5f * std::sqrt(sx + sz);
-            kind = MeshKind::Plane;
-            break;
+        case Shape::Box: kind = MeshKind::Box; break;
+        case Shape::Sphere: kind = MeshKind::Sphere; break;
+        case Shape::Capsule: kind = MeshKind::Capsule; break;
+        case Shape::Cylinder: kind = MeshKind::Cylinder; break;
+        case Shape::Plane: kind = MeshKind::Plane; break;
     }
     if (m_HasCamera) {
-        float distance = std::max(Vector3::Distance(center, m_CameraPosition), 1e-3f);
-        float pixels = 2.0f * radius * m_PixelScale / distance;
-        // Beyond the fog's full depth, too small to cover a pixel, or outside the view: not drawn.
-        if (distance - radius > m_DrawDistance || pixels < kDropBelowPixels || !m_Frustum.Intersects(center, radius)) {
+        float pixels = 0.0f;
+        if (Drops(center, radius, pixels)) {
             ++m_Culled;
             return;
         }
@@ -128,6 +137,65 @@ void DrawList::DrawMesh(Shape shape, const Matrix4& w, const Color& color, const
     }
     bool blended = color.a < 0.999f || surface.Pattern == SurfacePattern::Shadow;
     (blended ? m_Blended : m_Opaque)[static_cast<int>(kind)].push_back(MakeInstance(w, color, surface, capsuleStretch));
+}
+
+void DrawList::AddStaticRun(std::uint32_t cell, std::uint32_t first, std::uint32_t count) {
+    // Neighbours kept together make one run.
+    if (!m_StaticRanges.empty()) {
+        StaticRange& last = m_StaticRanges.back();
+        if (last.Cell == cell && last.FirstIndex + last.IndexCount == first) {
+            last.IndexCount += count;
+            return;
+        }
+    }
+    m_StaticRanges.push_back({cell, first, count});
+}
+
+void DrawList::DrawStatic(StaticGeometry& geometry) {
+    geometry.Build();
+    m_Static = &geometry;
+    m_StaticRanges.clear();
+    m_StaticShapes = 0;
+    const auto& cells = geometry.Cells();
+    // Near cells first, so the depth test spares what they hide.
+    m_CellOrder.clear();
+    for (std::uint32_t i = 0; i < cells.size(); ++i) {
+        const StaticGeometry::Cell& c = cells[i];
+        if (c.Items.empty()) continue;
+        if (m_HasCamera) {
+            const float reach = m_DrawDistance + c.BoundsRadius;
+            if ((c.BoundsCenter - m_CameraPosition).SqrMagnitude() > reach * reach ||
+                !m_Frustum.Intersects(c.BoundsCenter, c.BoundsRadius)) {
+                m_Culled += c.Items.size();
+                continue;
+            }
+        }
+        m_CellOrder.emplace_back(m_HasCamera ? (c.Center - m_CameraPosition).SqrMagnitude() : 0.0f, i);
+    }
+    std::sort(m_CellOrder.begin(), m_CellOrder.end());
+    for (const auto& [distance, index] : m_CellOrder) {
+        for (const StaticGeometry::Item& item : cells[index].Items) {
+            float pixels = 0.0f;
+            // Thinness is judged at the shape's nearest reach: a long kerb passing the camera stays.
+            if (m_HasCamera &&
+                (Drops(item.Center, item.Radius, pixels) ||
+                 item.Thickness * m_PixelScale <
+                     kThinBelowPixels * std::max(Vector3::Distance(item.Center, m_CameraPosition) - item.Radius, 1e-3f))) {
+                ++m_Culled;
+                continue;
+            }
+            ++m_StaticShapes;
+            if (m_HasCamera && item.Faces == 6) {
+                // Only the faces turned to the camera: the others would be culled after their
+                // vertices were fetched and placed, which is what costs a software rasteriser most.
+                const Plane* planes = cells[index].FacePlanes.data() + item.FirstFace;
+                for (std::uint32_t f = 0; f < 6; ++f)
+                    if (planes[f].SignedDistance(m_CameraPosition) > -1e-3f) AddStaticRun(index, item.FirstIndex + 6 * f, 6);
+            } else {
+                AddStaticRun(index, item.FirstIndex, item.IndexCount);
+            }
+        }
+    }
 }
 
 void DrawList::DrawBox(const Vector3& center, const Quaternion& rotation, const Vector3& size, const Color& color,

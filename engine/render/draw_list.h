@@ -6,6 +6,7 @@
 // meshes when small on screen, so a full city costs only what is in view.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/math/quaternion.h"
@@ -16,6 +17,7 @@
 namespace engine {
 
 class RenderCamera;
+class StaticGeometry;
 
 /// Unit shapes, all centred on their origin with their axis along local y:
 /// Box 1x1x1, Sphere diameter 1, Cylinder diameter 1 and height 1, Capsule (radius and height
@@ -78,6 +80,14 @@ struct SpriteInstance {
 /// The meshes the renderer owns: round shapes have a fine and a coarse version.
 enum class MeshKind : std::uint8_t { Box, Sphere, SphereLow, Capsule, CapsuleLow, Cylinder, CylinderLow, Plane, Count };
 
+/// The radius [m] of the sphere round a unit shape under a world matrix, as culling measures it.
+float ShapeRadius(Shape shape, const Matrix4& world, float capsuleStretch = 0.0f);
+
+/// A run of one static cell's indices the frame draws.
+struct StaticRange {
+    std::uint32_t Cell = 0, FirstIndex = 0, IndexCount = 0;
+};
+
 class DrawList {
 public:
     /// Empties the list and stops culling.
@@ -130,12 +140,22 @@ public:
                         float strength = 0.5f);
     /// One particle; fading and growth with age follow its kind.
     void DrawParticle(const ParticleInstance& particle);
+    /// The merged static shapes (built first if they changed): cells the camera cannot see are
+    /// skipped whole, and inside the others each shape is kept or dropped by the same rules as
+    /// DrawMesh, and also dropped when its thinnest side covers under a pixel (far kerbs, cornices);
+    /// near cells come first. One geometry per list: a second call replaces the first.
+    void DrawStatic(StaticGeometry& geometry);
 
     const std::vector<MeshInstance>& Opaque(MeshKind kind) const { return m_Opaque[static_cast<int>(kind)]; }
     const std::vector<MeshInstance>& Blended(MeshKind kind) const { return m_Blended[static_cast<int>(kind)]; }
     const std::vector<LineInstance>& Lines() const { return m_Lines; }
     const std::vector<SpriteInstance>& SoftSprites() const { return m_Soft; }
     const std::vector<SpriteInstance>& GlowSprites() const { return m_Glow; }
+    /// The static geometry given to DrawStatic (nullptr when none) and the runs of it kept.
+    const StaticGeometry* Static() const { return m_Static; }
+    const std::vector<StaticRange>& StaticRanges() const { return m_StaticRanges; }
+    /// Static shapes kept (each counted in Count as well).
+    std::size_t StaticShapes() const { return m_StaticShapes; }
     /// Shapes kept after culling, sprites and lines included.
     std::size_t Count() const;
     /// Shapes dropped by culling since the last Clear or Begin.
@@ -147,6 +167,14 @@ public:
 
 private:
     static constexpr int kKinds = static_cast<int>(MeshKind::Count);
+    /// True when a shape of this sphere is not drawn (outside, too far, under a pixel); pixels is its size.
+    bool Drops(const Vector3& center, float radius, float& pixels) const;
+    void AddStaticRun(std::uint32_t cell, std::uint32_t first, std::uint32_t count);
+
+    const StaticGeometry* m_Static = nullptr;
+    std::vector<StaticRange> m_StaticRanges;
+    std::vector<std::pair<float, std::uint32_t>> m_CellOrder;
+    std::size_t m_StaticShapes = 0;
     std::vector<MeshInstance> m_Opaque[kKinds];
     std::vector<MeshInstance> m_Blended[kKinds];
     std::vector<LineInstance> m_Lines;

@@ -8,6 +8,7 @@
 #include "engine/render/imgui_layer.h"
 #include "engine/render/renderable.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shape_renderer.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -21,6 +22,10 @@ constexpr float kFollowHeight = 2.2f;     // [m] above the feet
 constexpr float kFollowLookHeight = 1.4f; // [m] above the feet
 constexpr float kFollowSharpness = 6.0f;  // [1/s]
 constexpr double kFollowSearchEvery = 1.0; // [s of unscaled time] between searches when there is no target
+// Frames a shape must keep still after a change before it is merged again.
+constexpr int kStillFramesToMerge = 60;
+
+StaticGeometry::Key KeyOf(const Renderable* r) { return reinterpret_cast<std::uintptr_t>(r); }
 
 }  // namespace
 
@@ -43,6 +48,14 @@ void RenderSystem::Add(Renderable* r) {
     r->m_SystemIndex = static_cast<int>(m_Renderables.size());
     m_Renderables.push_back(r);
     if (r->m_Advances) m_Advancing.push_back(r);
+    if (auto* shape = dynamic_cast<ShapeRenderer*>(r)) {
+        StillShape s;
+        s.Shape = shape;
+        // Present from the start of a scene (or enabled and left alone): merged at the next drawn frame.
+        s.StillFrames = kStillFramesToMerge;
+        Remember(s, *shape);
+        m_Shapes.push_back(s);
+    }
 }
 
 void RenderSystem::Remove(Renderable* r) {
@@ -53,7 +66,57 @@ void RenderSystem::Remove(Renderable* r) {
     last->m_SystemIndex = i;
     m_Renderables.pop_back();
     r->m_SystemIndex = -1;
+    r->m_Merged = false;
     if (r->m_Advances) std::erase(m_Advancing, r);
+    if (std::erase_if(m_Shapes, [&](const StillShape& s) { return s.Shape == r; }) > 0) m_Still.Remove(KeyOf(r));
+}
+
+bool RenderSystem::IsMerged(const Renderable* r) const {
+    for (const StillShape& s : m_Shapes)
+        if (s.Shape == r) return s.Merged;
+    return false;
+}
+
+bool RenderSystem::SameAs(const StillShape& s, const ShapeRenderer& r) {
+    return s.Change == r.GetTransform().ChangeCount() && s.Form == static_cast<int>(r.Shape) && s.Size == r.Size &&
+           s.Center == r.Center && s.Tint == r.Color && s.Pattern == static_cast<int>(r.Pattern) &&
+           s.Emission == r.Emission && s.Gloss == r.Gloss && s.Shadow == r.CastShadow;
+}
+
+void RenderSystem::Remember(StillShape& s, const ShapeRenderer& r) {
+    s.Change = r.GetTransform().ChangeCount();
+    s.Form = static_cast<int>(r.Shape);
+    s.Size = r.Size;
+    s.Center = r.Center;
+    s.Tint = r.Color;
+    s.Pattern = static_cast<int>(r.Pattern);
+    s.Emission = r.Emission;
+    s.Gloss = r.Gloss;
+    s.Shadow = r.CastShadow;
+}
+
+void RenderSystem::MergeStill() {
+    for (StillShape& s : m_Shapes) {
+        if (!s.Seen) {
+            s.Seen = true;
+            Remember(s, *s.Shape);
+        }
+        const bool same = SameAs(s, *s.Shape);
+        if (!same) {
+            // It moved or changed: out of the merged set, drawn on its own until it keeps still again.
+            if (s.Merged) m_Still.Remove(KeyOf(s.Shape));
+            s.Merged = false;
+            s.StillFrames = 0;
+            Remember(s, *s.Shape);
+            continue;
+        }
+        if (s.Merged || !MergeStillShapes) continue;
+        if (++s.StillFrames >= kStillFramesToMerge) s.Merged = s.Shape->MergeInto(m_Still, KeyOf(s.Shape));
+    }
+    if (!MergeStillShapes && m_Still.Size() > 0) {
+        m_Still.Clear();
+        for (StillShape& s : m_Shapes) s.Merged = false;
+    }
 }
 
 void RenderSystem::AddCamera(Camera* camera) {
@@ -71,6 +134,8 @@ Camera* RenderSystem::MainCamera() const {
 }
 
 void RenderSystem::OnSceneStarted(World&) {
+    // The last scene's shapes have left one by one; its empty cells go too.
+    if (m_Still.Size() == 0) m_Still.Clear();
     m_FollowTarget = nullptr;
     m_NextFollowSearch = 0.0;
     m_FollowSnap = true;
@@ -123,10 +188,13 @@ void RenderSystem::PrepareFrame(World& world) {
 
 void RenderSystem::DrawVisible(World& world, DrawList& list) {
     const RenderContext context{m_View, world.Time().deltaTime, world.Time().time};
+    MergeStill();
+    for (const StillShape& s : m_Shapes) s.Shape->m_Merged = s.Merged;
+    if (m_Still.Size() > 0) list.DrawStatic(m_Still);
     // By index: a drawing callback (a ragdoll's bone source) may enable or disable renderers.
     for (std::size_t i = 0; i < m_Renderables.size(); ++i) {
         Renderable* r = m_Renderables[i];
-        if (r->m_Visible) r->Draw(list, context);
+        if (r->m_Visible && !r->m_Merged) r->Draw(list, context);
     }
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/math/vector.h"
 #include "engine/render/render_camera.h"
+#include "engine/render/static_geometry.h"
 
 namespace engine {
 
@@ -19,6 +21,7 @@ class DrawList;
 class ImGuiLayer;
 class Renderable;
 class Renderer;
+class ShapeRenderer;
 
 class RenderSystem final : public WorldSystem {
 public:
@@ -51,6 +54,15 @@ public:
     /// True when the last frame had no main camera and used the default view.
     bool UsedDefaultView() const { return m_UsedDefaultView; }
 
+    /// Draw shape renderers that stay still from merged static buffers (on by default). A merged
+    /// shape that moves, changes a field, is disabled or destroyed leaves them at once and is drawn on
+    /// its own; one that has then kept still for a second's worth of frames is merged again.
+    bool MergeStillShapes = true;
+    /// The merged shapes (filled only on frames that are drawn or built).
+    const StaticGeometry& StillShapes() const { return m_Still; }
+    /// True when this renderer is drawn from the merged buffers now.
+    bool IsMerged(const Renderable* renderable) const;
+
     struct FrameStats {
         int Renderables = 0;  ///< Enabled renderer components
         int Visible = 0;      ///< Of those, inside the view
@@ -78,6 +90,26 @@ private:
     RenderCamera DefaultView(World& world);
     void PrepareFrame(World& world);
     void DrawVisible(World& world, DrawList& list);
+    void MergeStill();
+
+    // A shape renderer as last merged or seen: what it looked like, and for how many frames it kept still.
+    struct StillShape {
+        ShapeRenderer* Shape = nullptr;
+        std::uint32_t Change = 0;
+        int Form = 0;
+        Vector3 Size, Center;
+        Color Tint;
+        int Pattern = 0;
+        float Emission = 0, Gloss = 0;
+        bool Shadow = false;
+        int StillFrames = 0;
+        bool Merged = false;
+        bool Seen = false;  ///< Compared at least once (fields set right after it was added count as its look)
+    };
+    static bool SameAs(const StillShape& s, const ShapeRenderer& r);
+    static void Remember(StillShape& s, const ShapeRenderer& r);
+    StaticGeometry m_Still;
+    std::vector<StillShape> m_Shapes;
 
     Renderer* m_Renderer = nullptr;
     ImGuiLayer* m_Ui = nullptr;

@@ -41,6 +41,7 @@ protected:
 private:
     friend class RenderSystem;
     bool m_Visible = false;
+    bool m_Merged = false;  ///< Drawn from the render system's merged static buffers
     int m_SystemIndex = -1;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/render/gl_api.h"
@@ -10,6 +11,7 @@
 #include "engine/render/mesh_builder.h"
 #include "engine/render/render_window.h"
 #include "engine/render/shaders.h"
+#include "engine/render/static_geometry.h"
 
 namespace engine {
 
@@ -51,8 +53,103 @@ float DrawDistance(const RenderSettings& s, const RenderCamera& camera) {
     return depth;
 }
 
+// The GPU copy of one StaticGeometry: every cell's vertices in one buffer, each cell in a slot with
+// some room to grow, so a changed cell is written in place; the indices of the frame's kept runs
+// are gathered into one stream and drawn in one call.
+struct StaticCopy {
+    GLuint Vao = 0, Vertices = 0, Indices = 0;
+    std::size_t IndexCapacity = 0;
+    std::uint64_t Id = 0;
+    std::uint32_t Layout = 0;
+    std::vector<std::uint32_t> Base, Room, Version;
+    std::vector<std::uint32_t> Gathered;
+
+    void Create() {
+        glGenVertexArrays(1, &Vao);
+        glGenBuffers(1, &Vertices);
+        glGenBuffers(1, &Indices);
+        glBindVertexArray(Vao);
+        glBindBuffer(GL_ARRAY_BUFFER, Vertices);
+        const GLsizei stride = sizeof(StaticVertex);
+        const std::size_t floats[] = {offsetof(StaticVertex, Position), offsetof(StaticVertex, Normal),
+                                      offsetof(StaticVertex, Local)};
+        for (GLuint a = 0; a < 3; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, stride, Offset(floats[a]));
+        }
+        glEnableVertexAttribArray(3);
+        glVertexAttribIPointer(3, 4, GL_UNSIGNED_INT, stride, Offset(offsetof(StaticVertex, Packed)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, Indices);
+    }
+
+    void Destroy() {
+        glDeleteVertexArrays(1, &Vao);
+        GLuint buffers[] = {Vertices, Indices};
+        glDeleteBuffers(2, buffers);
+    }
+
+    // Brings the copy up to date with geometry: changed cells in place, everything again when the
+    // geometry, its cells or a slot's room changed.
+    void Sync(const StaticGeometry& geometry) {
+        const auto& cells = geometry.Cells();
+        bool relayout = geometry.Id() != Id || geometry.LayoutVersion() != Layout || Base.size() != cells.size();
+        for (std::size_t i = 0; !relayout && i < cells.size(); ++i)
+            relayout = cells[i].Vertices.size() > Room[i];
+        glBindBuffer(GL_ARRAY_BUFFER, Vertices);
+        auto write = [&](std::size_t i) {
+            const auto& v = cells[i].Vertices;
+            if (!v.empty())
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(Base[i] * sizeof(StaticVertex)),
+                                static_cast<GLsizeiptr>(v.size() * sizeof(StaticVertex)), v.data());
+            Version[i] = cells[i].Version;
+        };
+        if (relayout) {
+            Id = geometry.Id();
+            Layout = geometry.LayoutVersion();
+            Base.assign(cells.size(), 0);
+            Room.assign(cells.size(), 0);
+            Version.assign(cells.size(), 0);
+            std::size_t total = 0;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::size_t n = cells[i].Vertices.size();
+                Base[i] = static_cast<std::uint32_t>(total);
+                Room[i] = static_cast<std::uint32_t>(n + n / 4 + 48);
+                total += Room[i];
+            }
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<std::size_t>(total, 1) * sizeof(StaticVertex)),
+                         nullptr, GL_STATIC_DRAW);
+            for (std::size_t i = 0; i < cells.size(); ++i) write(i);
+            return;
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (Version[i] != cells[i].Version) write(i);
+    }
+
+    // Gathers the kept runs and draws them; returns the number of indices drawn.
+    std::size_t Draw(const DrawList& list) {
+        const StaticGeometry& geometry = *list.Static();
+        Sync(geometry);
+        const auto& cells = geometry.Cells();
+        Gathered.clear();
+        for (const StaticRange& r : list.StaticRanges()) {
+            const std::uint32_t base = Base[r.Cell];
+            const std::uint32_t* from = cells[r.Cell].Indices.data() + r.FirstIndex;
+            for (std::uint32_t i = 0; i < r.IndexCount; ++i) Gathered.push_back(from[i] + base);
+        }
+        if (Gathered.empty()) return 0;
+        glBindVertexArray(Vao);
+        const std::size_t bytes = Gathered.size() * sizeof(std::uint32_t);
+        if (bytes > IndexCapacity) IndexCapacity = std::max(bytes, IndexCapacity * 3 / 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(IndexCapacity), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), Gathered.data());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Gathered.size()), GL_UNSIGNED_INT, nullptr);
+        return Gathered.size();
+    }
+};
+
 struct Renderer::Gpu {
-    GlProgram Sky, Mesh, Line, Sprite;
+    GlProgram Sky, Mesh, Static, Line, Sprite;
+    StaticCopy StaticShapes;
     GpuMesh Meshes[static_cast<int>(MeshKind::Count)];
     GLuint EmptyVao = 0, LineVao = 0, SpriteVao = 0, LineCorners = 0, SpriteCorners = 0;
     StreamBuffer Instances, Lines, Sprites;
@@ -63,6 +160,7 @@ struct Renderer::Gpu {
     explicit Gpu(const char* version)
         : Sky("sky", version, shaders::kCommon, shaders::kSkyVertex, shaders::kSkyFragment),
           Mesh("mesh", version, shaders::kCommon, shaders::kMeshVertex, shaders::kMeshFragment),
+          Static("static", version, shaders::kCommon, shaders::kStaticVertex, shaders::kMeshFragment),
           Line("line", version, shaders::kCommon, shaders::kLineVertex, shaders::kLineFragment),
           Sprite("sprite", version, shaders::kCommon, shaders::kSpriteVertex, shaders::kSpriteFragment) {
         glGenBuffers(1, &Instances.Id);
@@ -77,6 +175,7 @@ struct Renderer::Gpu {
         Upload(MeshKind::CylinderLow, meshes::Cylinder(8));
         Upload(MeshKind::Plane, meshes::Plane());
         glGenVertexArrays(1, &EmptyVao);
+        StaticShapes.Create();
 
         const float lineCorners[] = {0, -1, 1, -1, 0, 1, 1, 1};
         LineVao = CornerVao(LineCorners, lineCorners, Lines.Id, 3);
@@ -91,6 +190,7 @@ struct Renderer::Gpu {
             glDeleteBuffers(1, &m.Vbo);
             glDeleteBuffers(1, &m.Ebo);
         }
+        StaticShapes.Destroy();
         GLuint vaos[] = {EmptyVao, LineVao, SpriteVao};
         glDeleteVertexArrays(3, vaos);
         GLuint buffers[] = {LineCorners, SpriteCorners, Instances.Id, Lines.Id, Sprites.Id};
@@ -265,6 +365,12 @@ void Renderer::Submit(const DrawList& list, const RenderCamera& camera) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
+    if (list.Static() && !list.StaticRanges().empty()) {
+        // The merged static shapes first: near cells of big buildings hide most of what follows.
+        gpu.Common(gpu.Static, Settings, camera, viewProjection);
+        if (gpu.StaticShapes.Draw(list) > 0) ++m_Stats.DrawCalls;
+        m_Stats.Instances += list.StaticShapes();
+    }
     if (total > 0) {
         gpu.Common(gpu.Mesh, Settings, camera, viewProjection);
         drawMeshes(false);

@@ -126,6 +126,39 @@ void main() {
 }
 )GLSL";
 
+const char* const kStaticVertex = R"GLSL(
+layout(location = 0) in vec4 aPosition;  // world, size along x
+layout(location = 1) in vec4 aNormal;    // world, size along y
+layout(location = 2) in vec4 aLocal;     // own axes in metres, size along z
+layout(location = 3) in uvec4 aPacked;   // colour and emission, mesh normal and pattern, centre, gloss
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+flat out vec4 vColor;
+flat out vec4 vParams;
+flat out vec3 vScale;
+flat out vec3 vOrigin;
+float byteAt(uint word, int at) { return float((word >> uint(at * 8)) & 255u); }
+float signedByteAt(uint word, int at) {
+    float b = byteAt(word, at);
+    return max((b >= 128.0 ? b - 256.0 : b) / 127.0, -1.0);
+}
+float signedShort(uint bits) { return bits >= 32768u ? float(bits) - 65536.0 : float(bits); }
+void main() {
+    vWorld = aPosition.xyz;
+    vNormal = aNormal.xyz;
+    vLocal = aLocal.xyz;
+    vLocalNormal = vec3(signedByteAt(aPacked.y, 0), signedByteAt(aPacked.y, 1), signedByteAt(aPacked.y, 2));
+    vColor = vec4(byteAt(aPacked.x, 0), byteAt(aPacked.x, 1), byteAt(aPacked.x, 2), 255.0) / 255.0;
+    vParams = vec4(0.0, byteAt(aPacked.y, 3), byteAt(aPacked.x, 3) / 255.0, byteAt(aPacked.w, 0) / 255.0);
+    vScale = vec3(aPosition.w, aNormal.w, aLocal.w);
+    vOrigin = vec3(signedShort(aPacked.z & 65535u), 0.0, signedShort(aPacked.z >> 16u));
+    gl_Position = uViewProjection * vec4(aPosition.xyz, 1.0);
+}
+)GLSL";
+
 const char* const kMeshFragment = R"GLSL(
 in vec3 vWorld;
 in vec3 vNormal;

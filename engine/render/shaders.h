@@ -10,6 +10,8 @@ extern const char* const kCommon;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kMeshVertex;
+/// The merged static shapes: their vertices are already placed, so this stage only passes them on.
+extern const char* const kStaticVertex;
 extern const char* const kMeshFragment;
 extern const char* const kLineVertex;
 extern const char* const kLineFragment;

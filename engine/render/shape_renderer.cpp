@@ -43,6 +43,27 @@ Bounds ShapeRenderer::WorldBounds() const {
     return {t.Position() + q * Vector3::Scale(Center, scale), e};
 }
 
+bool ShapeRenderer::MergeInto(StaticGeometry& geometry, StaticGeometry::Key key) const {
+    // The shadow follows the ground under it, so a shape that casts one is drawn as it is.
+    if (CastShadow) return false;
+    const Transform& t = GetTransform();
+    const Quaternion q = t.Rotation();
+    const Vector3 size = WorldSize();
+    const Vector3 center = WorldCenter();
+    const Surface surface{Pattern, Emission, Gloss};
+    switch (Shape) {
+        case engine::Shape::Capsule: {
+            const float r = 0.5f * std::max(std::abs(size.x), std::abs(size.z));
+            if (r <= 0.0f) return false;
+            const float stretch = std::max(0.0f, std::abs(size.y) * 0.5f - r) / r;
+            return geometry.Add(key, Shape, Matrix4::TRS(center, q, {r, r, r}), Color, surface, stretch);
+        }
+        case engine::Shape::Plane:
+            return geometry.Add(key, Shape, Matrix4::TRS(center, q, {size.x, 1.0f, size.z}), Color, surface);
+        default: return geometry.Add(key, Shape, Matrix4::TRS(center, q, size), Color, surface);
+    }
+}
+
 void ShapeRenderer::Draw(DrawList& list, const RenderContext&) {
     const Transform& t = GetTransform();
     const Quaternion q = t.Rotation();

@@ -4,6 +4,7 @@
 
 #include "engine/render/draw_list.h"
 #include "engine/render/renderable.h"
+#include "engine/render/static_geometry.h"
 
 namespace engine {
 
@@ -39,6 +40,9 @@ public:
     Vector3 WorldCenter() const;
     Bounds WorldBounds() const override;
     void Draw(DrawList& list, const RenderContext& context) override;
+    /// Adds what Draw would draw to merged static geometry under key; false (nothing added) when it
+    /// cannot be merged: seen through, casting a shadow, or empty.
+    bool MergeInto(StaticGeometry& geometry, StaticGeometry::Key key) const;
 };
 
 }  // namespace engine
