@@ -195,8 +195,14 @@ void TrafficCar::FixedUpdate() {
     const Vector3 p = m_Route.Position();
     const Quaternion q = Quaternion::LookRotation(m_Route.Heading());
     if (body && body->IsActiveAndEnabled()) {
-        body->MovePosition(p);
-        body->MoveRotation(q);
+        // A car standing where its last move left it (waiting at a crossing, queued behind another)
+        // is not moved again: its object still holds that pose, so nobody else has moved it either.
+        const std::uint32_t count = GetTransform().ChangeCount();
+        if (!(p == m_MovedTo.Position && q == m_MovedTo.Rotation && count == m_MovedTo.Count)) {
+            if (p == m_MovedTo.Position && q == m_MovedTo.Rotation) m_MovedTo.Count = count;
+            else m_MovedTo = {p, q, kUnsettled};
+            body->MovePositionAndRotation(p, q);
+        }
     } else {
         GetTransform().SetPositionAndRotation(p, q);
     }
