@@ -89,13 +89,11 @@ private:
         float At = 0, LeaderDistance = 0, LeaderSpeed = 0, PersonDistance = 0;
     } m_Ahead;
     long m_Steps = 0, m_Casts = 0;
-    // Where the last move sent the body, and the object's change count once it stood there (the step
-    // after the move, when the pose has come back to the object).
-    static constexpr std::uint32_t kUnsettled = 0xffffffffu;
+    // Where the last step sent the body, and the object's change count seen then.
     struct MovedTo {
         engine::Vector3 Position;
         engine::Quaternion Rotation;
-        std::uint32_t Count = kUnsettled;
+        std::uint32_t Count = 0xffffffffu;
     } m_MovedTo;
 };
 
