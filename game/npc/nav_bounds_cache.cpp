@@ -15,6 +15,8 @@ namespace {
 // detail triangles by up to the detail sampling error: far more than that is allowed for [m].
 constexpr float kHeightSlack = 2.0f;
 constexpr int kMaxCellsPerSide = 512;
+// Search distances with a map of their own; others search the mesh every time.
+constexpr std::size_t kMaxMaps = 4;
 }  // namespace
 
 bool NavBoundsCache::Get(engine::World& world, Vector3& min, Vector3& max) {
@@ -32,11 +34,11 @@ int NavBoundsCache::PedArea(engine::World& world) {
 bool NavBoundsCache::MayFindPed(engine::World& world, const Vector3& point, float radius) {
     Refresh(world);
     if (!m_Valid || m_PedArea < 0) return true;
-    if (radius != m_Radius) BuildMap(world, radius);
-    if (m_Cells.empty()) return true;
-    const int x = CellOf(point.x, m_Min.x, m_Columns), z = CellOf(point.z, m_Min.z, m_Rows);
+    const Map* map = MapFor(world, radius);
+    if (!map) return true;
+    const int x = CellOf(*map, point.x, m_Min.x, map->Columns), z = CellOf(*map, point.z, m_Min.z, map->Rows);
     if (x < 0 || z < 0) return true;  // outside the map: ask the mesh
-    const Cell& c = m_Cells[static_cast<std::size_t>(z * m_Columns + x)];
+    const Cell& c = map->Cells[static_cast<std::size_t>(z * map->Columns + x)];
     return c.Low <= c.High && point.y >= c.Low - radius - kHeightSlack && point.y <= c.High + radius + kHeightSlack;
 }
 
@@ -46,8 +48,7 @@ void NavBoundsCache::Refresh(engine::World& world) {
     if (m_Valid && build == m_Build) return;
     m_Build = build;
     m_Valid = false;
-    m_Cells.clear();
-    m_Radius = -1;
+    m_Maps.clear();
     m_PedArea = engine::Navigation::GetAreaFromName(world, "Ped");
     const engine::NavTriangulation mesh = engine::Navigation::CalculateTriangulation(world);
     if (mesh.Vertices.empty()) return;
@@ -60,21 +61,23 @@ void NavBoundsCache::Refresh(engine::World& world) {
     m_Valid = true;
 }
 
-int NavBoundsCache::CellOf(float v, float origin, int count) const {
-    const float f = (v - origin) / m_CellSize;
+int NavBoundsCache::CellOf(const Map& map, float v, float origin, int count) const {
+    const float f = (v - origin) / map.CellSize;
     if (!(f >= 0.0f) || f >= static_cast<float>(count)) return -1;
     return std::min(static_cast<int>(f), count - 1);
 }
 
-void NavBoundsCache::BuildMap(engine::World& world, float radius) {
-    m_Radius = radius;
-    m_Cells.clear();
-    if (!(radius > 0.0f)) return;
+const NavBoundsCache::Map* NavBoundsCache::MapFor(engine::World& world, float radius) {
+    for (const Map& m : m_Maps)
+        if (m.Radius == radius) return &m;
+    if (!(radius > 0.0f) || m_Maps.size() >= kMaxMaps) return nullptr;
+    Map& map = m_Maps.emplace_back();
+    map.Radius = radius;
     const float width = m_Max.x - m_Min.x, depth = m_Max.z - m_Min.z;
-    m_CellSize = std::max({radius, width / kMaxCellsPerSide, depth / kMaxCellsPerSide});
-    m_Columns = std::max(1, static_cast<int>(std::ceil(width / m_CellSize)));
-    m_Rows = std::max(1, static_cast<int>(std::ceil(depth / m_CellSize)));
-    m_Cells.assign(static_cast<std::size_t>(m_Columns * m_Rows), Cell{INFINITY, -INFINITY});
+    map.CellSize = std::max({radius, width / kMaxCellsPerSide, depth / kMaxCellsPerSide});
+    map.Columns = std::max(1, static_cast<int>(std::ceil(width / map.CellSize)));
+    map.Rows = std::max(1, static_cast<int>(std::ceil(depth / map.CellSize)));
+    map.Cells.assign(static_cast<std::size_t>(map.Columns * map.Rows), Cell{INFINITY, -INFINITY});
     const engine::NavTriangulation mesh = engine::Navigation::CalculateTriangulation(world);
     for (std::size_t t = 0; t < mesh.Areas.size(); ++t) {
         if (mesh.Areas[t] != m_PedArea) continue;
@@ -85,17 +88,19 @@ void NavBoundsCache::BuildMap(engine::World& world, float radius) {
             hi = Vector3::Max(hi, v);
         }
         // Every cell a point within radius of the triangle can fall in.
-        const int x0 = std::max(0, static_cast<int>(std::floor((lo.x - radius - m_Min.x) / m_CellSize)));
-        const int x1 = std::min(m_Columns - 1, static_cast<int>(std::floor((hi.x + radius - m_Min.x) / m_CellSize)));
-        const int z0 = std::max(0, static_cast<int>(std::floor((lo.z - radius - m_Min.z) / m_CellSize)));
-        const int z1 = std::min(m_Rows - 1, static_cast<int>(std::floor((hi.z + radius - m_Min.z) / m_CellSize)));
+        const float cell = map.CellSize;
+        const int x0 = std::max(0, static_cast<int>(std::floor((lo.x - radius - m_Min.x) / cell)));
+        const int x1 = std::min(map.Columns - 1, static_cast<int>(std::floor((hi.x + radius - m_Min.x) / cell)));
+        const int z0 = std::max(0, static_cast<int>(std::floor((lo.z - radius - m_Min.z) / cell)));
+        const int z1 = std::min(map.Rows - 1, static_cast<int>(std::floor((hi.z + radius - m_Min.z) / cell)));
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) {
-                Cell& c = m_Cells[static_cast<std::size_t>(z * m_Columns + x)];
+                Cell& c = map.Cells[static_cast<std::size_t>(z * map.Columns + x)];
                 c.Low = std::min(c.Low, lo.y);
                 c.High = std::max(c.High, hi.y);
             }
     }
+    return &map;
 }
 
 }  // namespace game

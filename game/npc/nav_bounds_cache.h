@@ -26,19 +26,23 @@ private:
     struct Cell {
         float Low, High;
     };
+    /// The map for one search distance (pedestrians and pedestrian fighters search differently far).
+    struct Map {
+        float Radius = 0;
+        float CellSize = 1;
+        int Columns = 0, Rows = 0;
+        std::vector<Cell> Cells;
+    };
 
     void Refresh(engine::World& world);
-    int CellOf(float v, float origin, int count) const;
-    void BuildMap(engine::World& world, float radius);
+    const Map* MapFor(engine::World& world, float radius);
+    int CellOf(const Map& map, float v, float origin, int count) const;
 
     int m_Build = -2;
     bool m_Valid = false;
     engine::Vector3 m_Min, m_Max;
     int m_PedArea = -1;
-    float m_Radius = -1;
-    float m_CellSize = 1;
-    int m_Columns = 0, m_Rows = 0;
-    std::vector<Cell> m_Cells;
+    std::vector<Map> m_Maps;
 };
 
 }  // namespace game
