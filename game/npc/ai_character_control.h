@@ -8,7 +8,6 @@
 // CapsuleCollider, an Animator, an AudioSource and, under playerRoot, a RagdollSkeleton; a
 // FigureRenderer on the object is drawn from the skeleton's bones once the body goes limp.
 
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -42,8 +41,6 @@ public:
     static constexpr float kDeadlyVehicleSpeed = 10.0f;
     /// How long a ragdoll lies before its object goes [scaled s]
     static constexpr float kRemoveAfter = 10.0f;
-    /// A far walker (its agent's IsFar) thinks and steers once in this many frames [frames]
-    static constexpr std::int64_t kFarThinkInterval = 2;
 
     void Describe(engine::FieldVisitor& v) override;
     static void DescribeMethods(engine::MethodTable& t);

@@ -1,6 +1,5 @@
 #include "game/npc/ground_locomotion.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/animation/animator.h"
@@ -21,9 +20,6 @@ constexpr std::int64_t kFarGroundCheckInterval = 4;
 // The ground ray starts a little above the feet so that it begins inside the body, not under the floor.
 constexpr float kGroundRayLift = 0.1f;
 constexpr float kAnimatorDampTime = 0.1f;
-// A body whose owner skipped frames (a far walker thinks every other frame) catches up on the time
-// it missed, but never on more than this: a body switched off for a while must not swing round [s].
-constexpr double kMaxCatchUp = 0.1;
 
 }  // namespace
 
@@ -67,12 +63,6 @@ void GroundLocomotion::Start() {
 void GroundLocomotion::Move(Vector3 move, bool crouch, bool jump) {
     // A webbed or frozen body is disabled by others; its owner may still be calling.
     if (!Enabled()) return;
-    const engine::GameTime& time = GetWorld().Time();
-    m_StepTime = time.DeltaTime();
-    if (m_LastMoveFrame >= 0 && time.frameCount - m_LastMoveFrame > 1)
-        m_StepTime = static_cast<float>(std::clamp(time.time - m_LastMoveTime, 0.0, kMaxCatchUp));
-    m_LastMoveFrame = time.frameCount;
-    m_LastMoveTime = time.time;
     FollowWithAgent();
     if (move.SqrMagnitude() > 1.0f) move = move.Normalized();
     move = GetTransform().InverseTransformDirection(move);
@@ -138,7 +128,7 @@ void GroundLocomotion::CheckGroundStatus() {
 void GroundLocomotion::ApplyExtraTurnRotation() {
     const float turnSpeed = engine::mathf::Lerp(m_StationaryTurnSpeed, m_MovingTurnSpeed, m_ForwardAmount);
     engine::Transform& t = GetTransform();
-    const float angle = m_TurnAmount * turnSpeed * m_StepTime;
+    const float angle = m_TurnAmount * turnSpeed * GetWorld().DeltaTime();
     // No turn leaves the object as it stands, so its body is not placed again for nothing.
     if (angle != 0.0f) t.Rotate(t.Up(), angle);
 }
@@ -232,7 +222,7 @@ void GroundLocomotion::UpdateAnimator(const Vector3& move) {
             m_Params.Jump = instance->ParameterId("Jump");
             m_Params.JumpLeg = instance->ParameterId("JumpLeg");
         }
-        const float dt = m_StepTime;
+        const float dt = GetWorld().DeltaTime();
         instance->SetFloat(m_Params.Forward, m_ForwardAmount, kAnimatorDampTime, dt);
         instance->SetFloat(m_Params.Turn, m_TurnAmount, kAnimatorDampTime, dt);
         instance->SetBool(m_Params.Crouch, m_Crouching);
@@ -257,7 +247,7 @@ void GroundLocomotion::ProgressStepCycle(float speed) {
     const engine::Rigidbody* body = m_Rigidbody.Get();
     // The cycle runs on the frame's time: Move is called once per frame, so counting physics steps
     // would make the footstep rate follow the frame rate.
-    if (body && body->velocity().SqrMagnitude() > 0) m_StepCycle += m_StepTime * speed;
+    if (body && body->velocity().SqrMagnitude() > 0) m_StepCycle += GetWorld().DeltaTime() * speed;
     if (m_StepCycle <= m_NextStep) return;
     m_NextStep = m_StepCycle + m_StepInterval;
     if (footsSoundActive) PlayFootStepAudio();

@@ -81,9 +81,6 @@ public:
     float TurnAmount() const { return m_TurnAmount; }
     float ForwardAmount() const { return m_ForwardAmount; }
     engine::Vector3 GroundNormal() const { return m_GroundNormal; }
-    /// The time the last Move stood for: the frame's, or since the one before when the owner
-    /// skipped frames (at most 0.1 s) [s].
-    float StepTime() const { return m_StepTime; }
     /// The ground ray's length now [m].
     float GroundCheckDistance() const { return m_GroundCheckDistance; }
     float StepCycle() const { return m_StepCycle; }
@@ -148,10 +145,6 @@ private:
     float m_NextStep = 0;
     engine::Handle<engine::AudioSource> m_AudioSource;
     int m_Footsteps = 0;
-    /// Time this Move stands for: the frame's, or since the last Move when the owner skipped frames [s].
-    float m_StepTime = 0;
-    std::int64_t m_LastMoveFrame = -1;
-    double m_LastMoveTime = 0;
 };
 
 }  // namespace game
