@@ -279,9 +279,11 @@ void PhysicsSystem::WriteBack() {
         Transform& t = *rb->m_Transform;
         if (t.Parent()) {
             t.SetPositionAndRotation(position, rotation);
-        } else {
-            t.SetLocalPosition(position);
-            t.SetLocalRotation(rotation);  // already unit: skip the normalising world setter
+        } else if (!(position == t.LocalPosition()) || !(rotation == t.LocalRotation())) {
+            // A body that did not move (a parked car, a body resting) leaves its object untouched, so
+            // nothing below it is marked moved.
+            if (!(position == t.LocalPosition())) t.SetLocalPosition(position);
+            if (!(rotation == t.LocalRotation())) t.SetLocalRotation(rotation);  // already unit
         }
         // Not a move by code: the body and its colliders are where the transforms now say.
         rb->m_SyncedCount = t.ChangeCount();

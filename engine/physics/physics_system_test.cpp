@@ -228,3 +228,85 @@ TEST(PhysicsSystem, LayersComeFromTheContentFile) {
     EXPECT_EQ(s.physics->DefaultRaycastMask() & (1u << 2), 0u) << "Ignore Raycast";
     EXPECT_THROW(LoadLayerTable("no/such/layers.json"), LoadError);
 }
+
+// Bodies placed by code every frame (walkers turning, teleports) hand their new bounds straight to the
+// broadphase: queries find them exactly where they now stand, no longer where they stood, and a
+// sleeper beside the new place is woken by the jump.
+TEST(PhysicsSystem, ADynamicBodyPlacedByCodeIsFoundExactlyWhereItNowStands) {
+    struct Case {
+        const char* name;
+        Vector3 to;
+        float yaw;  // [deg]
+    };
+    const Case cases[] = {
+        {"a small step", {0.03f, 0, 0}, 0},
+        {"a turn in place", {0, 0, 0}, 30},
+        {"a jump across the slab", {6, 0, 4}, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsScene s;
+        s.Ground();
+        // A 2 m long bar along z standing on the ground, turned by yaw about its centre.
+        Object* bar = s.Body("Bar", {0, 0.5f, 0}, false, {0.4f, 1, 2});
+        // Beside where the bar's end comes down when it jumps and turns across.
+        Object* sleeper = s.Body("Sleeper", c.to + Vector3{1.5f, 0.5f, 0});
+        s.Run(200);
+        auto* sleeperBody = sleeper->GetComponent<Rigidbody>();
+        ASSERT_TRUE(sleeperBody->IsSleeping());
+        bar->GetTransform().SetPositionAndRotation(c.to + Vector3{0, 0.5f, 0}, Quaternion::Euler(0, c.yaw, 0));
+        s.physics->SyncTransforms();
+        const Vector3 end = bar->GetTransform().TransformPoint({0, 0, 0.95f});
+        const Vector3 beyond = bar->GetTransform().TransformPoint({0, 0, 1.05f});
+        RayHit hit;
+        ASSERT_TRUE(s.physics->Raycast(end + Vector3::Up() * 3, Vector3::Down(), hit, 5));
+        EXPECT_EQ(hit.collider->GetObject(), bar) << "just inside its end";
+        ASSERT_TRUE(s.physics->Raycast(beyond + Vector3::Up() * 3, Vector3::Down(), hit, 5));
+        EXPECT_NE(hit.collider->GetObject(), bar) << "just beyond its end";
+        if (Vector3::Distance(c.to, Vector3::Zero()) > 2) {
+            ASSERT_TRUE(s.physics->Raycast({0, 3, 0.9f}, Vector3::Down(), hit, 5));
+            EXPECT_NE(hit.collider->GetObject(), bar) << "gone from where it stood";
+        }
+        s.Run(1);
+        EXPECT_NEAR(bar->GetTransform().Position().x, c.to.x, 0.01f);
+        EXPECT_NEAR(bar->GetTransform().Position().z, c.to.z, 0.01f);
+        if (c.yaw == 90) {
+            EXPECT_FALSE(sleeperBody->IsSleeping()) << "the bar landed against it";
+        }
+        EXPECT_EQ(s.world.ComponentFaults(), 0);
+    }
+}
+
+// A kinematic body moved by MovePositionAndRotation gets both in one step; held where it stands
+// (a car waiting at a crossing), it and what hangs below it are not marked moved again.
+TEST(PhysicsSystem, AKinematicBodyHeldWhereItStandsLeavesItsObjectUntouched) {
+    PhysicsScene s;
+    s.Ground();
+    Object* car = s.Body("Car", {0, 0.5f, 0}, true);
+    Object* light = s.world.CreateObject("Light");
+    light->GetTransform().SetParent(&car->GetTransform(), false);
+    light->GetTransform().SetLocalPosition({0, 1, 0});
+    auto* rb = car->GetComponent<Rigidbody>();
+    s.Run(1);
+    const Vector3 to{2, 0.5f, 1};
+    const Quaternion turned = Quaternion::Euler(0, 45, 0);
+    rb->MovePositionAndRotation(to, turned);
+    s.Run(1);
+    EXPECT_NEAR(Vector3::Distance(car->GetTransform().Position(), to), 0.0f, 1e-5f);
+    EXPECT_NEAR(Quaternion::Angle(car->GetTransform().Rotation(), turned), 0.0f, 0.01f);
+    EXPECT_NEAR(Vector3::Distance(light->GetTransform().Position(), to + Vector3::Up()), 0.0f, 1e-4f);
+    EXPECT_NEAR(rb->velocity().x, 2.0f * 60.0f, 0.5f) << "the move is reported as motion";
+    // Held at the same pose: one more move there settles it, then nothing is marked moved.
+    rb->MovePositionAndRotation(to, turned);
+    s.Run(1);
+    const std::uint32_t carCount = car->GetTransform().ChangeCount();
+    const std::uint32_t lightCount = light->GetTransform().ChangeCount();
+    for (int i = 0; i < 5; ++i) {
+        rb->MovePositionAndRotation(to, turned);
+        s.Run(1);
+    }
+    EXPECT_EQ(car->GetTransform().ChangeCount(), carCount);
+    EXPECT_EQ(light->GetTransform().ChangeCount(), lightCount);
+    EXPECT_NEAR(rb->velocity().Magnitude(), 0.0f, 1e-3f);
+    EXPECT_EQ(s.world.ComponentFaults(), 0);
+}

@@ -129,10 +129,13 @@ void PhysicsWorld::SetPose(BodyHandle body, const Vector3& position, const Quate
     }
     if (s.Desc.Type != BodyType::Static) rb->activate(true);
     if (s.InWorld) {
-        w.World->updateSingleAabb(rb);
-        // Whatever slept against the old or new place must notice the jump.
+        // Every walker is placed so each frame: its new bounds, worked out once, go straight to the
+        // broadphase (Bullet's own refresh would work them out twice more, once for the interpolated
+        // pose, which is this same pose here). Whatever slept against the old or new place must
+        // notice the jump.
         btVector3 newMin, newMax;
         rb->getAabb(newMin, newMax);
+        w.SetBounds(*rb, newMin, newMax);
         // A dynamic body that only shifted within reach of its old bounds is awake and wakes whatever
         // it touches through the step's islands; a jump or a static move must wake sleepers itself.
         if (s.Desc.Type != BodyType::Dynamic || !TestAabbAgainstAabb2(oldMin, oldMax, newMin, newMax)) {

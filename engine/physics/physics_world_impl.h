@@ -187,6 +187,9 @@ struct PhysicsWorld::Impl {
     uint32_t BodyGroup(const BodySlot& body) const;
     uint32_t BodyMask(const BodySlot& body) const;
     void WakeInBounds(const btVector3& min, const btVector3& max);
+    /// Hands an object's shape bounds [min, max] for its current pose to the broadphase, as
+    /// btCollisionWorld::updateSingleAabb would when its interpolated pose is the same.
+    void SetBounds(btCollisionObject& object, const btVector3& min, const btVector3& max);
     void RecordStepVelocities();
 
     // --- colliders (physics_world_colliders.cpp) ---

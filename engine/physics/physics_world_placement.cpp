@@ -314,6 +314,17 @@ void PhysicsWorld::Impl::WakeInBounds(const btVector3& min, const btVector3& max
     Broadphase->aabbTest(min, max, waker);
 }
 
+void PhysicsWorld::Impl::SetBounds(btCollisionObject& object, const btVector3& min, const btVector3& max) {
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btVector3 lo = min - pad, hi = max + pad;
+    // Bullet takes a huge moving object out of the simulation with a warning; let it do so itself.
+    if (!object.isStaticObject() && (hi - lo).length2() >= btScalar(1e12)) {
+        World->updateSingleAabb(&object);
+        return;
+    }
+    Broadphase->setAabb(object.getBroadphaseHandle(), lo, hi, Dispatcher.get());
+}
+
 void PhysicsWorld::Impl::RecordStepVelocities() {
     const auto& bodies = World->NonStaticBodies();
     for (int i = 0; i < bodies.size(); ++i) Bodies[bodies[i]->getUserIndex()].StepVelocity = bodies[i]->getLinearVelocity();

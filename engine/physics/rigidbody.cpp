@@ -94,6 +94,15 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
     m_WriteBack = true;
 }
 
+void Rigidbody::MovePositionAndRotation(const Vector3& p, const Quaternion& q) {
+    if (m_Handle.IsNull()) {
+        GetTransform().SetPositionAndRotation(p, q);
+        return;
+    }
+    m_System->Native().MoveKinematic(m_Handle, p, q);
+    m_WriteBack = true;
+}
+
 void Rigidbody::Teleport(const Vector3& p, const Quaternion& q) {
     Transform& t = GetTransform();
     t.SetPositionAndRotation(p, q);

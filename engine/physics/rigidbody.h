@@ -71,6 +71,8 @@ public:
     /// it meets); the object follows after the step. Dynamic: teleported there.
     void MovePosition(const Vector3& position);
     void MoveRotation(const Quaternion& rotation);
+    /// Both at once: one move of the body instead of two.
+    void MovePositionAndRotation(const Vector3& position, const Quaternion& rotation);
     /// Puts body and object here at once, with no velocity for the jump.
     void Teleport(const Vector3& position, const Quaternion& rotation);
     /// The body's pose in the physics world (the object's pose while there is none).

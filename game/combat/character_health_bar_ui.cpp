@@ -16,7 +16,13 @@ void CharacterHealthBarUI::Update() {
 }
 
 void CharacterHealthBarUI::LateUpdate() {
-    auto* rect = GetComponent<engine::RectTransform>();
+    // Looked up once: the bar's parts do not change while it lives.
+    if (!m_LookedUp) {
+        m_LookedUp = true;
+        m_Rect = GetComponent<engine::RectTransform>();
+        m_Owner = GetObject()->GetComponentInParent<HealthManager>();
+    }
+    engine::RectTransform* rect = m_Rect.Get();
     if (!rect) return;
     engine::Camera* cam = engine::Camera::Main(GetWorld());
     if (!cam) return;
@@ -24,7 +30,7 @@ void CharacterHealthBarUI::LateUpdate() {
     const engine::Vector3 vp = cam->WorldToViewportPoint(GetTransform().Position());
     // An empty bar over a fighter that is dead says nothing more: it goes.
     const engine::Image* bar = Bar.Get();
-    const HealthManager* owner = GetObject()->GetComponentInParent<HealthManager>();
+    const HealthManager* owner = m_Owner.Get();
     const bool spent = bar && bar->FillAmount <= 0 && owner && owner->CallDead();
     const bool onScreen = vp.z > 0 && !spent;
     if (onScreen) {

@@ -10,6 +10,8 @@
 
 namespace game {
 
+class HealthManager;
+
 class CharacterHealthBarUI : public engine::Component {
     TETHER_COMPONENT(CharacterHealthBarUI)
 public:
@@ -34,6 +36,9 @@ public:
 private:
     void Show(bool shown);
     bool m_OnScreen = true;
+    bool m_LookedUp = false;
+    engine::Handle<engine::RectTransform> m_Rect;
+    engine::Handle<HealthManager> m_Owner;
 };
 
 }  // namespace game

@@ -21,8 +21,13 @@ engine::Object* DespawnWhenFar::Root() const {
 }
 
 void DespawnWhenFar::Update() {
-    kit::PopulationController* population = kit::PopulationController::Instance(GetWorld());
-    if (!population) return;
+    // Held from the last frame: looking the controller up is a search of the world's state.
+    kit::PopulationController* population = m_Population.Get();
+    if (!population) {
+        population = kit::PopulationController::Instance(GetWorld());
+        if (!population) return;
+        m_Population = population;
+    }
     engine::Transform* player = population->Player();
     if (!player) return;
 
@@ -42,8 +47,9 @@ void DespawnWhenFar::Update() {
         return;
     }
 
-    const float distance = engine::Vector3::Distance(GetTransform().Position(), player->Position());
-    if (distance > clearDistance && !isVisible && !DeathCalled) {
+    if (isVisible || DeathCalled) return;
+    const float distanceSq = (GetTransform().Position() - player->Position()).SqrMagnitude();
+    if (clearDistance < 0 || distanceSq > clearDistance * clearDistance) {
         DeathCalled = true;
         CountOff(*population);
         GetWorld().Destroy(Root());

@@ -53,6 +53,7 @@ private:
     bool DeathCalled = false;
     bool isVisible = false;
     bool m_Judged = false;  // a visibility pass has run since the first check
+    engine::Handle<kit::PopulationController> m_Population;
 };
 
 }  // namespace game

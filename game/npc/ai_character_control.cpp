@@ -13,6 +13,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/figure_renderer.h"
 #include "game/npc/fright_log.h"
+#include "game/npc/nav_bounds_cache.h"
 #include "game/npc/ragdoll_bones.h"
 #include "game/npc/third_person_character.h"
 #include "kit/city/population_controller.h"
@@ -29,38 +30,6 @@ constexpr float kWalkShare = 0.5f;
 constexpr float kIdleVelocity = 0.1f;
 // Random points tried per frame before waiting for the next one.
 constexpr int kTargetTries = 3;
-
-// Every pedestrian of a scene would measure the same box from the same mesh: measure it once per
-// build and let each pedestrian take its copy.
-class NavBoundsCache final : public engine::WorldSystem {
-public:
-    bool Get(engine::World& world, Vector3& min, Vector3& max) {
-        auto* nav = engine::NavigationSystem::Of(world);
-        const int build = nav ? nav->BuildCount() : -1;
-        if (!m_Valid || build != m_Build) {
-            m_Build = build;
-            m_Valid = false;
-            const engine::NavTriangulation mesh = engine::Navigation::CalculateTriangulation(world);
-            if (!mesh.Vertices.empty()) {
-                m_Min = Vector3{INFINITY, INFINITY, INFINITY};
-                m_Max = Vector3{-INFINITY, -INFINITY, -INFINITY};
-                for (const Vector3& v : mesh.Vertices) {
-                    m_Min = Vector3::Min(m_Min, v);
-                    m_Max = Vector3::Max(m_Max, v);
-                }
-                m_Valid = true;
-            }
-        }
-        min = m_Min;
-        max = m_Max;
-        return m_Valid;
-    }
-
-private:
-    int m_Build = -2;
-    bool m_Valid = false;
-    Vector3 m_Min, m_Max;
-};
 
 bool IsVehicle(const engine::Collision& collision) {
     if (collision.collider && collision.collider->GetObject()->CompareTag("Vehicle")) return true;
@@ -161,9 +130,12 @@ bool AICharacterControl::TryRandomTargetPoint(Vector3& point) {
     const Vector3 pick{random.Range(minBoundsPoint.x, maxBoundsPoint.x),
                        random.Range(minBoundsPoint.y, maxBoundsPoint.y),
                        random.Range(minBoundsPoint.z, maxBoundsPoint.z)};
-    const int ped = engine::Navigation::GetAreaFromName(GetWorld(), "Ped");
+    auto& cache = GetWorld().GetOrAddSystem<NavBoundsCache>();
+    const int ped = cache.PedArea(GetWorld());
+    const float radius = boundsSize / 100.0f;
     engine::Navigation::NavHit hit;
-    const bool found = ped >= 0 && engine::Navigation::SamplePosition(GetWorld(), pick, hit, boundsSize / 100.0f, 1 << ped);
+    const bool found = ped >= 0 && cache.MayFindPed(GetWorld(), pick, radius) &&
+                       engine::Navigation::SamplePosition(GetWorld(), pick, hit, radius, 1 << ped);
     point = hit.position;
     return found;
 }

@@ -13,6 +13,7 @@
 #include "engine/render/figure_renderer.h"
 #include "game/combat/player_fighting_mech.h"
 #include "game/npc/fighter_ai_common.h"
+#include "game/npc/nav_bounds_cache.h"
 #include "game/npc/ragdoll_bones.h"
 #include "game/npc/third_person_character_two.h"
 
@@ -104,11 +105,15 @@ bool AICharacterControl_PedFighter::RandomTargetPoint(engine::Vector3& point) {
     const engine::Vector3 drawn{random.Range(minBoundsPoint.x, maxBoundsPoint.x),
                                 random.Range(minBoundsPoint.y, maxBoundsPoint.y),
                                 random.Range(minBoundsPoint.z, maxBoundsPoint.z)};
-    const int area = engine::Navigation::GetAreaFromName(world, "Ped");
+    auto& cache = world.GetOrAddSystem<NavBoundsCache>();
+    const int area = cache.PedArea(world);
     const int mask = area >= 0 ? 1 << area : 0;
+    const float radius = boundsSize * kWanderSearchFraction;
     engine::Navigation::NavHit hit;
-    // Nothing near the drawn point: no new destination now; the next frame draws again.
-    if (!engine::Navigation::SamplePosition(world, drawn, hit, boundsSize * kWanderSearchFraction, mask)) return false;
+    // Nothing near the drawn point: no new destination now; the next frame draws again. Most drawn
+    // points are nowhere near the pavement, and the cache's map says so without a search.
+    if (area >= 0 && !cache.MayFindPed(world, drawn, radius)) return false;
+    if (!engine::Navigation::SamplePosition(world, drawn, hit, radius, mask)) return false;
     point = hit.position;
     return true;
 }

@@ -14,6 +14,9 @@ using engine::Vector3;
 
 namespace {
 
+// Far from the player (its agent's IsFar) a body checks the ground and its headroom once in this
+// many frames [frames].
+constexpr std::int64_t kFarGroundCheckInterval = 4;
 // The ground ray starts a little above the feet so that it begins inside the body, not under the floor.
 constexpr float kGroundRayLift = 0.1f;
 constexpr float kAnimatorDampTime = 0.1f;
@@ -100,7 +103,6 @@ void GroundLocomotion::CheckGroundStatus() {
     // checks, so it keeps its last answer for a frame, or for a few far from the player (the checks
     // spread over frames). Anything that throws it (a blow, a car, a web) gives it upward speed first.
     constexpr std::int64_t kNearGroundCheckInterval = 2;
-    constexpr std::int64_t kFarGroundCheckInterval = 4;
     const engine::Rigidbody* body = m_Rigidbody.Get();
     if (m_IsGrounded && !(body && body->velocity().y > 0.01f)) {
         if (const engine::NavMeshAgent* agent = m_Agent.Get()) {
@@ -126,7 +128,9 @@ void GroundLocomotion::CheckGroundStatus() {
 void GroundLocomotion::ApplyExtraTurnRotation() {
     const float turnSpeed = engine::mathf::Lerp(m_StationaryTurnSpeed, m_MovingTurnSpeed, m_ForwardAmount);
     engine::Transform& t = GetTransform();
-    t.Rotate(t.Up(), m_TurnAmount * turnSpeed * GetWorld().DeltaTime());
+    const float angle = m_TurnAmount * turnSpeed * GetWorld().DeltaTime();
+    // No turn leaves the object as it stands, so its body is not placed again for nothing.
+    if (angle != 0.0f) t.Rotate(t.Up(), angle);
 }
 
 void GroundLocomotion::HandleGroundedMovement(bool crouch, bool jump) {
@@ -165,6 +169,19 @@ bool GroundLocomotion::HeadroomBlocked() const {
                                        engine::QueryTriggerInteraction::Ignore);
 }
 
+bool GroundLocomotion::HeadroomBlockedNow() {
+    // Far from the player a body asks about the space above its head as seldom as about the ground
+    // under its feet (the same frames), keeping the last answer between; near ones ask every time.
+    if (m_HeadroomKnown) {
+        const engine::NavMeshAgent* agent = m_Agent.Get();
+        if (agent && agent->IsFar() && (GetWorld().Time().frameCount + m_GroundStagger) % kFarGroundCheckInterval != 0)
+            return m_HeadroomBlocked;
+    }
+    m_HeadroomBlocked = HeadroomBlocked();
+    m_HeadroomKnown = true;
+    return m_HeadroomBlocked;
+}
+
 bool GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
     engine::CapsuleCollider* capsule = m_Capsule.Get();
     if (!capsule) return false;
@@ -175,7 +192,7 @@ bool GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
         m_Crouching = true;
         return false;
     }
-    if (HeadroomBlocked()) {
+    if (HeadroomBlockedNow()) {
         m_Crouching = true;
         return false;
     }
@@ -186,7 +203,7 @@ bool GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
 }
 
 void GroundLocomotion::PreventStandingInLowHeadroom() {
-    if (!m_Crouching && HeadroomBlocked()) m_Crouching = true;
+    if (!m_Crouching && HeadroomBlockedNow()) m_Crouching = true;
 }
 
 void GroundLocomotion::UpdateAnimator(const Vector3& move) {

@@ -113,6 +113,8 @@ private:
     bool ScaleCapsuleForCrouching(bool crouch);
     void PreventStandingInLowHeadroom();
     bool HeadroomBlocked() const;
+    /// HeadroomBlocked, or for a far body its last answer between its check frames.
+    bool HeadroomBlockedNow();
     void UpdateAnimator(const engine::Vector3& move);
     void ProgressStepCycle(float speed);
     void PlayFootStepAudio();
@@ -137,6 +139,8 @@ private:
     engine::Vector3 m_CapsuleCenter;
     engine::Handle<engine::CapsuleCollider> m_Capsule;
     bool m_Crouching = false;
+    bool m_HeadroomKnown = false;
+    bool m_HeadroomBlocked = false;
     float m_StepCycle = 0;
     float m_NextStep = 0;
     engine::Handle<engine::AudioSource> m_AudioSource;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/animation/animator.h"
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/npc/test_support/fighter_scene.h"
@@ -138,6 +139,47 @@ TEST(ThirdPersonCharacterTwo, CrouchesWhenAskedAndUnderALowCeilingUntilTheHeadIs
     EXPECT_GT(b.object->GetTransform().Position().z, 0.0f) << "walked on under the overhang";
     EXPECT_FALSE(b.character->IsCrouching());
     EXPECT_FALSE(b.animator->GetBool("Crouch"));
+}
+
+// Far from the player (its agent far) a body asks about its headroom only on its ground-check frames
+// and keeps the answer between: it ducks under an overhang a few frames late at most, and stands up
+// beyond it as a near one does, which asks every frame.
+TEST(ThirdPersonCharacterTwo, AFarBodyDucksUnderAnOverhangWithinItsCheckFramesANearOneAtOnce) {
+    struct Case {
+        const char* name;
+        bool far;
+        int lateFrames;  // frames in the head column still standing, at most
+    };
+    for (const Case c : {Case{"near", false, 0}, Case{"far", true, 3}}) {
+        SCOPED_TRACE(c.name);
+        FighterScene scene;
+        Body b = MakeBody(scene, {-10, 0, -10});
+        // An agent that only follows the body, as the AIs set theirs up.
+        auto* agent = b.object->AddComponent<engine::NavMeshAgent>();
+        agent->SetUpdatePosition(false);
+        agent->SetUpdateRotation(false);
+        agent->SetFar(c.far);
+        scene.Frame();
+        scene.AddBox({-10, 1.9f + 0.25f, -4}, {4, 0.5f, 3});  // underside at 1.9 m over z -5.5..-2.5
+        b.driver->Velocity = {0, 0, 0.6f};
+        int late = 0;
+        bool under = false;
+        for (int i = 0; i < 1200 && b.object->GetTransform().Position().z < 1.0f; ++i) {
+            scene.Frame();
+            const float z = b.object->GetTransform().Position().z;
+            // Where the headroom test's sphere (half the 0.35 m capsule radius) meets the overhang,
+            // less about a frame of travel.
+            if (z > -5.5f - 0.175f + 0.05f && z < -2.5f + 0.175f - 0.05f) {
+                under = true;
+                late += !b.character->IsCrouching();
+            }
+        }
+        EXPECT_TRUE(under);
+        EXPECT_LE(late, c.lateFrames);
+        EXPECT_GT(b.object->GetTransform().Position().z, 0.0f) << "walked on under the overhang";
+        EXPECT_FALSE(b.character->IsCrouching()) << "standing again beyond it";
+        EXPECT_EQ(scene.World.ComponentFaults(), 0);
+    }
 }
 
 TEST(ThirdPersonCharacterTwo, AJumpLeavesTheGroundAtOnceAndLandsUnderTheMultipliedGravity) {

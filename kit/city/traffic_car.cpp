@@ -25,6 +25,10 @@ constexpr float kFollowDot = 0.35f;
 // fixed step; the skipped step brakes on the last answer brought nearer by its own travel (as if the
 // car or person ahead had stood still), and its casts reach one step's travel further.
 constexpr int kFarCastInterval = 2;
+// Poses this close are one: what a move there comes back as after the physics round trip [m].
+constexpr float kSamePlace = 1e-4f;
+// The same for turns: 1 - cos(half the angle), about 0.16 degrees.
+constexpr float kSameTurn = 1e-6f;
 }  // namespace
 
 void TrafficCar::Awake() {
@@ -195,8 +199,16 @@ void TrafficCar::FixedUpdate() {
     const Vector3 p = m_Route.Position();
     const Quaternion q = Quaternion::LookRotation(m_Route.Heading());
     if (body && body->IsActiveAndEnabled()) {
-        body->MovePosition(p);
-        body->MoveRotation(q);
+        // A car standing where its last move left it (waiting at a crossing, queued behind another)
+        // is not moved again: its object has not been touched since the last step and stands there
+        // (up to the rounding of the physics round trip), so nobody else has moved it either.
+        engine::Transform& t = GetTransform();
+        const std::uint32_t count = t.ChangeCount();
+        const bool standing = p == m_MovedTo.Position && q == m_MovedTo.Rotation && count == m_MovedTo.Count &&
+                              (t.Position() - p).SqrMagnitude() < kSamePlace * kSamePlace &&
+                              std::abs(engine::Quaternion::Dot(t.Rotation(), q)) > 1.0f - kSameTurn;
+        m_MovedTo = {p, q, count};
+        if (!standing) body->MovePositionAndRotation(p, q);
     } else {
         GetTransform().SetPositionAndRotation(p, q);
     }

@@ -89,6 +89,12 @@ private:
         float At = 0, LeaderDistance = 0, LeaderSpeed = 0, PersonDistance = 0;
     } m_Ahead;
     long m_Steps = 0, m_Casts = 0;
+    // Where the last step sent the body, and the object's change count seen then.
+    struct MovedTo {
+        engine::Vector3 Position;
+        engine::Quaternion Rotation;
+        std::uint32_t Count = 0xffffffffu;
+    } m_MovedTo;
 };
 
 }  // namespace kit

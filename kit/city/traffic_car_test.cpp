@@ -91,6 +91,44 @@ TEST(TrafficCar, KeepsItsDistanceBrakesForPeopleAndReportsItsMotionAsVelocity) {
     EXPECT_EQ(city.World.ComponentFaults(), 0);
 }
 
+// A car waiting behind another is not moved again while it waits (its object is not marked moved,
+// so nothing of it is pushed into the physics world), yet one shoved off its place by code is put back
+// on its lane at the next step, and it drives on when the way clears.
+TEST(TrafficCar, AWaitingCarStaysUntouchedUntilShovedOrTheWayClears) {
+    CityWorld city(test::SmallCity());
+    PopulationController& pc = *city.Population;
+    pc.SetPlayer(nullptr);
+    pc.MaxVehicles = 2;
+    pc.SetLanes({CityLane{{{0, 0, -40}, {150, 0, -40}, {300, 0, -40}}}});
+    Object* leaderObject = pc.SpawnVehicle(0, 40.0f);
+    Object* followerObject = pc.SpawnVehicle(0, 10.0f);
+    ASSERT_TRUE(leaderObject && followerObject);
+    auto* leader = leaderObject->GetComponent<TrafficCar>();
+    auto* follower = followerObject->GetComponent<TrafficCar>();
+    leader->CruiseSpeed = 0.0f;
+    const float step = city.World.Time().fixedDeltaTime;
+    city.Run(12.0f, step);
+    ASSERT_LT(follower->Speed(), 1e-4f);
+    ASSERT_EQ(follower->Holding(), TrafficCar::Hold::Car);
+    engine::Transform& t = followerObject->GetTransform();
+    const Vector3 waitingAt = t.Position();
+    const std::uint32_t count = t.ChangeCount();
+    for (int i = 0; i < 60; ++i) city.World.Tick(step);
+    EXPECT_EQ(t.ChangeCount(), count) << "not moved while waiting";
+    EXPECT_EQ(t.Position(), waitingAt);
+
+    t.SetPosition(waitingAt + Vector3{0, 0, 3});
+    city.World.Tick(step);
+    city.World.Tick(step);
+    EXPECT_NEAR(Vector3::Distance(t.Position(), waitingAt), 0.0f, 1e-3f) << "back on its lane";
+
+    leader->CruiseSpeed = 6.0f;
+    city.Run(5.0f, step);
+    EXPECT_GT(t.Position().x, waitingAt.x + 10.0f);
+    EXPECT_NEAR(t.Position().z, -40.0f, 1e-3f);
+    EXPECT_EQ(city.World.ComponentFaults(), 0);
+}
+
 // Far from the player a car casts its look-ahead every other step, yet it still stops short of a
 // person who steps out in front of it, as a car beside the player does.
 TEST(TrafficCar, AFarCarCastsHalfAsOftenAndStillStopsForAPersonWhoStepsOut) {
