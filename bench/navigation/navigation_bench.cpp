@@ -205,8 +205,9 @@ std::function<void()> OurCrowdFrames(int count, CrowdMode mode, int& far) {
         p.Radius = 0.4f;
         p.Height = 1.8f;
         p.Avoidance = mode == CrowdMode::NoAvoidance ? NavAvoidance::None : NavAvoidance::High;
-        p.Far = mode == CrowdMode::Lod && Vector3::Distance(start, Vector3::Zero()) > kNearRadius;
-        far += p.Far ? 1 : 0;
+        const bool isFar = mode == CrowdMode::Lod && Vector3::Distance(start, Vector3::Zero()) > kNearRadius;
+        p.Detail = isFar ? NavDetail::Far : NavDetail::Full;
+        far += isFar ? 1 : 0;
         run->Ids.push_back(run->Crowd->AddAgent(start, p));
         run->Crowd->SetDestination(run->Ids.back(), run->People.Next());
     }

@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kCorridorPolys = 256;  // DetourCrowd's fixed corridor size
 constexpr int kMaxReportedCorners = 256;
+// How far an agent looks for neighbours and walls, in body radii. Reduced agents look less far; far
+// ones keep the full range, as a shorter one refreshes their walls more often and costs more.
+constexpr float kFullLookout = 12.0f;
+constexpr float kReducedLookout = 8.0f;
+// Reduced and far agents straighten their paths once in this many of their steps.
+constexpr int kReducedStraightenEvery = 4;
+constexpr int kFarStraightenEvery = 2;
 
 Vector3 ToVector(const float* v) { return {v[0], v[1], v[2]}; }
 
@@ -71,18 +78,30 @@ int NavCrowd::Impl::IndexOf(NavAgentId id) const {
 void NavCrowd::Impl::ApplyParams(int index, float speed) {
     const NavCrowdAgent& a = Agent(index);
     const NavAgentParams& p = a.Params;
-    const NavAvoidance quality = p.Far ? Settings.FarAvoidance : p.Avoidance;
+    NavAvoidance quality = p.Avoidance;
+    float lookout = kFullLookout;
+    // Path straightening casts a ray along the mesh; done this often (in the agent's own steps).
+    int straightenEvery = 1;
+    if (p.Detail == NavDetail::Reduced) {
+        quality = std::min(quality, Settings.ReducedAvoidance);
+        lookout = kReducedLookout;
+        straightenEvery = kReducedStraightenEvery;
+    } else if (p.Detail == NavDetail::Far) {
+        quality = std::min(quality, Settings.FarAvoidance);
+        straightenEvery = kFarStraightenEvery;
+    }
     dtCrowdAgentParams d{};
     d.radius = p.Radius;
     d.height = p.Height;
     d.maxAcceleration = p.Acceleration;
     d.maxSpeed = speed;
-    d.collisionQueryRange = p.Radius * 12.0f;
+    d.collisionQueryRange = p.Radius * lookout;
     d.pathOptimizationRange = p.Radius * 30.0f;
     d.separationWeight = 2.0f;
     // No topology pass: its short local search can swap our full path's corridor for a longer one.
     // Far agents also skip turn anticipation: nobody sees them cut corners.
-    d.updateFlags = p.Far ? DT_CROWD_OPTIMIZE_VIS : DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS;
+    d.updateFlags = p.Detail == NavDetail::Far ? 0 : DT_CROWD_ANTICIPATE_TURNS;
+    if ((a.Steps + index) % straightenEvery == 0) d.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
     if (quality != NavAvoidance::None) {
         d.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         d.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(quality) - 1);
@@ -228,11 +247,13 @@ void NavCrowd::SetAreaMask(NavAgentId id, NavAreaMask mask) {
     SetParams(id, p);
 }
 
-void NavCrowd::SetFar(NavAgentId id, bool far) {
+void NavCrowd::SetDetail(NavAgentId id, NavDetail detail) {
     NavAgentParams p = Params(id);
-    p.Far = far;
+    p.Detail = detail;
     SetParams(id, p);
 }
+
+void NavCrowd::SetFar(NavAgentId id, bool far) { SetDetail(id, far ? NavDetail::Far : NavDetail::Full); }
 
 bool NavCrowd::SetDestination(NavAgentId id, const Vector3& point) {
     Impl& m = *m_Impl;

@@ -23,6 +23,18 @@ struct NavAgentId {
 
 enum class NavAvoidance { None, Low, Medium, Good, High };
 
+/// How much care the crowd spends on an agent; its owner chooses (the city's population by distance to
+/// the player and by what the camera sees).
+enum class NavDetail {
+    /// Every frame with its own Avoidance, the full look-out and its path straightened every frame.
+    Full,
+    /// An ordinary walker in view, not close to the player: every frame, with avoidance no better than
+    /// NavCrowdSettings::ReducedAvoidance, a shorter look-out and its path straightened every few frames.
+    Reduced,
+    /// Far or out of sight: every NavCrowdSettings::FarUpdateInterval frames with FarAvoidance.
+    Far,
+};
+
 struct NavAgentParams {
     /// Body radius for avoidance [m]
     float Radius = 0.5f;
@@ -43,8 +55,7 @@ struct NavAgentParams {
     /// True: the crowd moves the agent and the owner copies Position(). False: the owner moves its body
     /// and reports it with SetOwnerPosition() every frame; the agent plans and steers from there.
     bool UpdatePosition = true;
-    /// Far from the player: updated every CrowdSettings::FarUpdateInterval frames with FarAvoidance.
-    bool Far = false;
+    NavDetail Detail = NavDetail::Full;
 
     bool operator==(const NavAgentParams&) const = default;
 };
@@ -58,7 +69,9 @@ struct NavCrowdSettings {
     int MaxPathRequestsPerUpdate = 32;
     /// Far agents are stepped once every this many updates, spread over the frames [>= 1]
     int FarUpdateInterval = 4;
+    /// Best avoidance of far agents, and of reduced ones; an agent never gets better than its own.
     NavAvoidance FarAvoidance = NavAvoidance::None;
+    NavAvoidance ReducedAvoidance = NavAvoidance::Low;
     /// Closer than this to the end of the path (beyond the stopping distance) counts as arrived [m]
     float ArriveTolerance = 0.05f;
     /// An agent that moved less than StuckDistance over StuckTime while it should walk is given up as
@@ -91,6 +104,8 @@ public:
     void SetParams(NavAgentId id, const NavAgentParams& params);
     void SetSpeed(NavAgentId id, float speed);
     void SetAreaMask(NavAgentId id, NavAreaMask mask);
+    void SetDetail(NavAgentId id, NavDetail detail);
+    /// Far, or back to full detail.
     void SetFar(NavAgentId id, bool far);
 
     /// Asks for a path to point; it is searched in a later Update (PathPending until then), the old path

@@ -43,6 +43,7 @@ struct NavCrowdAgent {
     float StuckClock = 0;
     Vector3 StuckAnchor;
     int Phase = 0;  // frame slot of a far agent
+    int Steps = 0;  // crowd steps taken, for the work done only every few of them
 
     // Remaining distance computed once per frame and path.
     mutable int RemainingFrame = -1;

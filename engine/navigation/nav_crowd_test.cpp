@@ -285,7 +285,7 @@ TEST_F(CrowdTest, FarAgentsStillArriveInAboutTheSameTime) {
     settings.FarUpdateInterval = 4;
     NavCrowd lod(*s_Mesh, settings);
     NavAgentParams nearParams = Walker(), farParams = Walker();
-    farParams.Far = true;
+    farParams.Detail = NavDetail::Far;
     const NavAgentId nearId = lod.AddAgent({-25, 0, -20}, nearParams);
     const NavAgentId farId = lod.AddAgent({-10, 0, -20}, farParams);
     lod.SetDestination(nearId, {-25, 0, 10});
@@ -305,8 +305,88 @@ TEST_F(CrowdTest, FarAgentsStillArriveInAboutTheSameTime) {
     lod.SetFar(farId, false);
     lod.SetDestination(farId, {-10, 0, 0});
     lod.Update(kDt);
-    EXPECT_FALSE(lod.Params(farId).Far);
+    EXPECT_EQ(lod.Params(farId).Detail, NavDetail::Full);
     EXPECT_NEAR(lod.RemainingDistance(farId), 10.0f, 0.3f);
+}
+
+TEST_F(CrowdTest, AFarBodyMovedByItsOwnerIsFollowedAndArrives) {
+    // A far agent takes its owner's moves at its own steps; whoever asks sees the body where it is.
+    NavCrowdSettings settings;
+    settings.FarUpdateInterval = 4;
+    NavCrowd lod(*s_Mesh, settings);
+    struct Walk {
+        NavDetail detail;
+        Vector3 from, to;
+        NavAgentId id{};
+        Vector3 body{};
+        float arrived = -1;
+    };
+    Walk walks[] = {{NavDetail::Full, {-25, 0, -20}, {-25, 0, 10}}, {NavDetail::Far, {-10, 0, -20}, {-10, 0, 10}}};
+    for (Walk& w : walks) {
+        NavAgentParams p = Walker();
+        p.UpdatePosition = false;
+        p.Detail = w.detail;
+        w.id = lod.AddAgent(w.from, p);
+        w.body = lod.Position(w.id);
+        lod.SetDestination(w.id, w.to);
+    }
+    int frame = 0;
+    for (float t = 0; t < 40 && (walks[0].arrived < 0 || walks[1].arrived < 0); t += kDt, ++frame) {
+        lod.Update(kDt);
+        for (Walk& w : walks) {
+            if (w.arrived < 0 && lod.HasArrived(w.id)) w.arrived = t;
+            // The body walks at half the wanted velocity, as a pedestrian's locomotion does.
+            w.body += lod.DesiredVelocity(w.id) * 0.5f * kDt;
+            ASSERT_TRUE(lod.SetPosition(w.id, w.body));
+            // Most frames nobody asks, so the far agent's moves pile up until its step.
+            if (frame % 7 != 0) continue;
+            SCOPED_TRACE(testing::Message() << "at " << t << " s, detail " << static_cast<int>(w.detail));
+            EXPECT_LT(Flat(lod.Position(w.id) - w.body), 0.02f);
+            EXPECT_LT(Flat(lod.NextPosition(w.id) - w.body), 0.02f);
+            if (!lod.HasArrived(w.id)) {
+                EXPECT_NEAR(lod.RemainingDistance(w.id), Flat(w.to - w.body), 0.3f);
+            }
+        }
+    }
+    ASSERT_GT(walks[0].arrived, 0);
+    ASSERT_GT(walks[1].arrived, 0);
+    EXPECT_NEAR(walks[1].arrived, walks[0].arrived, 0.5f);
+    for (const Walk& w : walks) EXPECT_LT(Flat(w.body - w.to), 0.6f);
+}
+
+TEST_F(CrowdTest, ReducedWalkersStillPassEachOtherWithoutOverlapping) {
+    struct Case {
+        const char* name;
+        NavDetail a, b;
+        Vector3 fromA, toA, fromB, toB;
+    };
+    const NavDetail reduced = NavDetail::Reduced, full = NavDetail::Full;
+    const Case cases[] = {
+        {"head-on on the sidewalk", reduced, reduced, {5.5f, 0, -15}, {5.5f, 0, 15}, {5.5f, 0, 15}, {5.5f, 0, -15}},
+        {"head-on, one at full detail", reduced, full, {5.5f, 0, -15}, {5.5f, 0, 15}, {5.5f, 0, 15}, {5.5f, 0, -15}},
+        {"crossing paths", reduced, reduced, {-10, 0, -18}, {-10, 0, -6}, {-16, 0, -12}, {-4, 0, -12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavCrowd pair(*s_Mesh);
+        NavAgentParams pa = Walker(), pb = Walker();
+        pa.Detail = c.a;
+        pb.Detail = c.b;
+        const NavAgentId a = pair.AddAgent(c.fromA, pa);
+        const NavAgentId b = pair.AddAgent(c.fromB, pb);
+        pair.SetDestination(a, c.toA);
+        pair.SetDestination(b, c.toB);
+        float closest = 100;
+        for (float t = 0; t < 20 && !(pair.HasArrived(a) && pair.HasArrived(b)); t += kDt) {
+            pair.Update(kDt);
+            closest = std::min(closest, Flat(pair.Position(a) - pair.Position(b)));
+        }
+        EXPECT_TRUE(pair.HasArrived(a) && pair.HasArrived(b));
+        EXPECT_FALSE(pair.IsStuck(a) || pair.IsStuck(b));
+        EXPECT_LT(Flat(pair.Position(a) - c.toA), 0.2f);
+        EXPECT_LT(Flat(pair.Position(b) - c.toB), 0.2f);
+        EXPECT_GT(closest, 0.6f);  // two radii of 0.4, give or take the collision push
+    }
 }
 
 TEST_F(CrowdTest, ChangingTheAreaMaskReplansTheWay) {

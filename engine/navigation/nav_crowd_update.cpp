@@ -106,6 +106,16 @@ void NavCrowd::Impl::ProcessRequest(int index) {
     bool reachesEnd = false;
     const float remaining = CornerRemaining(index, reachesEnd);
     a.Arrived = reachesEnd && remaining <= a.Params.StoppingDistance + Settings.ArriveTolerance;
+    // Until its next step (frames away for a far agent) the agent wants to head for its first corner:
+    // an owner reading no wish to walk would take the fresh path for an arrival.
+    float towards[3] = {0, 0, 0};
+    if (ag.ncorners > 0 && !a.Arrived && !a.Stopped) {
+        dtVsub(towards, ag.cornerVerts, ag.npos);
+        towards[1] = 0;
+        const float length = dtVlen(towards);
+        dtVscale(towards, towards, length > 1e-3f ? std::min(a.Params.Speed, SteeringSpeed(index)) / length : 0.0f);
+    }
+    dtVcopy(ag.nvel, towards);
 }
 
 bool NavCrowd::Impl::MoveTo(int index, const float* point) {
@@ -218,9 +228,11 @@ void NavCrowd::Impl::Step(float dt, bool farCall, int phase) {
     for (int i = 0; i < static_cast<int>(Agents.size()); ++i) {
         NavCrowdAgent& a = Agents[static_cast<size_t>(i)];
         if (!a.Used) continue;
-        const bool inCall = farCall ? (a.Params.Far && a.Phase == phase) : !a.Params.Far || PhaseClock.size() == 1;
+        const bool far = a.Params.Detail == NavDetail::Far;
+        const bool inCall = farCall ? (far && a.Phase == phase) : !far || PhaseClock.size() == 1;
         Detour(i).active = inCall;
         if (!inCall) continue;
+        ++a.Steps;
         Stepped.push_back(i);
     }
     if (!Stepped.empty()) {

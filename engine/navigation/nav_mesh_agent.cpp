@@ -32,7 +32,7 @@ NavAgentParams NavMeshAgent::Params() const {
     p.AreaMask = static_cast<NavAreaMask>(AreaMask);
     p.Avoidance = Avoidance;
     p.UpdatePosition = UpdatePosition;
-    p.Far = m_Far;
+    p.Detail = m_Detail;
     return p;
 }
 
@@ -307,8 +307,9 @@ void NavMeshAgent::SetUpdateUpAxis(bool on) {
     if (crowd && on && !was && UpdateRotation) WriteRotation(crowd->Heading(m_Id));
 }
 
-void NavMeshAgent::SetFar(bool far) {
-    m_Far = far;
+void NavMeshAgent::SetDetail(NavDetail detail) {
+    if (detail == m_Detail) return;
+    m_Detail = detail;
     ApplyParams();
 }
 

@@ -147,9 +147,13 @@ public:
     bool GetUpdateUpAxis() const { return UpdateUpAxis; }
     /// Turned on (with UpdateRotation), a tilted object is stood upright at once.
     void SetUpdateUpAxis(bool on);
-    /// Far from the player: stepped less often with cheaper avoidance (see NavCrowdSettings).
-    bool IsFar() const { return m_Far; }
-    void SetFar(bool far);
+    /// How much care the crowd spends on the agent (see NavDetail); full until told otherwise.
+    NavDetail Detail() const { return m_Detail; }
+    void SetDetail(NavDetail detail);
+    /// Far from the player or out of sight: stepped less often with cheaper avoidance.
+    bool IsFar() const { return m_Detail == NavDetail::Far; }
+    /// Far, or back to full detail.
+    void SetFar(bool far) { SetDetail(far ? NavDetail::Far : NavDetail::Full); }
 
     /// The crowd's handle; invalid while the agent waits for a mesh.
     NavAgentId Id() const { return m_Id; }
@@ -172,7 +176,7 @@ private:
     NavAgentId m_Id;
     NavAgentParams m_Applied;
     bool m_Stopped = false;
-    bool m_Far = false;
+    NavDetail m_Detail = NavDetail::Full;
     // What the agent last wrote to its object, to notice when something else moved it.
     Vector3 m_PlacedAt;      // the pivot the agent asked for
     Vector3 m_WrittenPosition;  // the transform's position read back after that

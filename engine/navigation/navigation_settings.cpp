@@ -21,6 +21,7 @@
 //     "MaxPathRequestsPerUpdate"  integer >= 1
 //     "FarUpdateInterval"         integer >= 1 [frames]
 //     "FarAvoidance"              "None" | "Low" | "Medium" | "Good" | "High"
+//     "ReducedAvoidance"          "None" | "Low" | "Medium" | "Good" | "High"
 //     "ArriveTolerance"           number >= 0 [m]
 //     "StuckDistance"             number >= 0 [m]
 //     "StuckTime"                 number > 0 [s]
@@ -75,6 +76,7 @@ void Describe(FieldVisitor& v, NavCrowdSettings& c) {
     v.Field("MaxPathRequestsPerUpdate", c.MaxPathRequestsPerUpdate, AtLeast(1));
     v.Field("FarUpdateInterval", c.FarUpdateInterval, AtLeast(1));
     v.Field("FarAvoidance", c.FarAvoidance, EnumNames(kAvoidance));
+    v.Field("ReducedAvoidance", c.ReducedAvoidance, EnumNames(kAvoidance));
     v.Field("ArriveTolerance", c.ArriveTolerance, AtLeast(0));
     v.Field("StuckDistance", c.StuckDistance, AtLeast(0));
     v.Field("StuckTime", c.StuckTime, Above(0));

@@ -31,6 +31,7 @@ TEST(NavigationSettings, TheContentFileHasTheCityAreasAndWalkableLayers) {
     EXPECT_EQ(s.WalkableLayers, (std::vector<std::string>{"Default", "Ground", "Building", "Prop", "Cover"}));
     EXPECT_EQ(s.Build.Partition, NavPartition::Watershed);
     EXPECT_EQ(s.Crowd.FarAvoidance, NavAvoidance::None);
+    EXPECT_EQ(s.Crowd.ReducedAvoidance, NavAvoidance::Low);
     EXPECT_GT(s.Build.CellSize, 0.0f);
 
     World world;
@@ -50,7 +51,7 @@ TEST(NavigationSettings, AMissingFileGivesTheDefaultsAndKeysOverrideThem) {
 
     const NavigationSettings s = NavigationSettings::Load(WriteTemp("nav_partial.json", R"({
         "Build": {"CellSize": 0.5, "TileSize": 0, "Partition": "Monotone"},
-        "Crowd": {"MaxAgents": 40, "FarAvoidance": "Low", "DestinationExtents": [1, 2, 3]},
+        "Crowd": {"MaxAgents": 40, "FarAvoidance": "Low", "ReducedAvoidance": "Medium", "DestinationExtents": [1, 2, 3]},
         "WalkableLayers": ["Ground"]})"));
     EXPECT_EQ(s.Build.CellSize, 0.5f);
     EXPECT_EQ(s.Build.TileSize, 0);
@@ -58,6 +59,7 @@ TEST(NavigationSettings, AMissingFileGivesTheDefaultsAndKeysOverrideThem) {
     EXPECT_EQ(s.Build.AgentHeight, fresh.Build.AgentHeight) << "keys left out keep their defaults";
     EXPECT_EQ(s.Crowd.MaxAgents, 40);
     EXPECT_EQ(s.Crowd.FarAvoidance, NavAvoidance::Low);
+    EXPECT_EQ(s.Crowd.ReducedAvoidance, NavAvoidance::Medium);
     EXPECT_EQ(s.Crowd.DestinationExtents, (Vector3{1, 2, 3}));
     EXPECT_EQ(s.WalkableLayers, std::vector<std::string>{"Ground"});
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "engine/core/world.h"
@@ -9,6 +10,7 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/camera.h"
 #include "kit/character/ground_plane.h"
 #include "kit/city/city_map.h"
 #include "kit/city/traffic_car.h"
@@ -16,6 +18,7 @@
 namespace kit {
 
 using engine::Handle;
+using engine::NavDetail;
 using engine::Object;
 using engine::Vector3;
 using engine::World;
@@ -27,10 +30,20 @@ struct Running {
     PopulationController* controller = nullptr;
 };
 
-// Walkers are re-sorted into near and far this many per frame, round the member list.
+// Walkers are re-sorted into their levels of detail this many per frame round the member list, and
+// more in a large crowd, so that one round takes at most kLodRoundFrames frames and a pedestrian the
+// camera turns to is soon out of the far tier.
 constexpr std::size_t kLodPerFrame = 64;
-// A walker marked near stays near until this much further out, so the edge does not flicker.
+constexpr std::size_t kLodRoundFrames = 4;
+// A walker stays in a nearer tier until this much further out, so the edges do not flicker.
 constexpr float kFarHysteresis = 1.15f;
+// A walker counts as in view when a sphere this large round its middle touches the camera's view,
+// and stays in view until one of twice the size no longer does [m]: it is in the nearer tier before
+// it comes on screen.
+constexpr float kSightMargin = 3.0f;
+constexpr float kBodyMiddle = 0.9f;
+// Walkers no faster than this are ordinary pedestrians for the level of detail [m/s].
+constexpr float kStrollSpeed = 2.0f;
 // Over each such window, a ring that refused more tries for room than it took narrows the clearance
 // in use by kClearanceStep; one at the cap widens it back by the same step [s].
 constexpr float kCrowdedSeconds = 1.0f;
@@ -74,6 +87,8 @@ void PopulationController::OnValidate() {
     require(SpawnClearance >= 0 && VehicleClearance >= 0 && CrossingRadius > 0, "radii must not be negative");
     require(MinSpawnClearance >= 0 && MinSpawnClearance <= SpawnClearance,
             "\"MinSpawnClearance\" must lie between 0 and \"SpawnClearance\"");
+    require(CloseDistance >= 0 && CloseDistance <= NearDistance,
+            "\"CloseDistance\" must lie between 0 and \"NearDistance\"");
 }
 
 void PopulationController::Awake() {
@@ -318,17 +333,37 @@ void PopulationController::AdaptClearance(int spawned, int refusedForRoom, float
 void PopulationController::UpdateLevelOfDetail() {
     if (m_Members.empty()) return;
     const Vector3 player = Player()->Position();
-    const float nearSq = NearDistance * NearDistance;
-    const float farSq = nearSq * kFarHysteresis * kFarHysteresis;
-    const std::size_t n = std::min(kLodPerFrame, m_Members.size());
+    const Object* cameraObject = FollowCamera();
+    const auto* camera = cameraObject ? cameraObject->GetComponent<engine::Camera>() : nullptr;
+    // Without a camera nothing is out of sight.
+    std::optional<engine::Frustum> view;
+    if (camera && camera->IsActiveAndEnabled()) view = camera->View().GetFrustum();
+    const std::size_t n =
+        std::min(m_Members.size(), std::max(kLodPerFrame, (m_Members.size() + kLodRoundFrames - 1) / kLodRoundFrames));
     for (std::size_t k = 0; k < n; ++k) {
         if (m_LodCursor >= m_Members.size()) m_LodCursor = 0;
         PopulationMember* m = m_Members[m_LodCursor++];
         engine::NavMeshAgent* agent = m->m_Agent.Get();
         if (!agent || !agent->IsActiveAndEnabled()) continue;
-        const float d2 = Flat(agent->GetTransform().Position() - player).SqrMagnitude();
-        if (agent->IsFar() && d2 < nearSq) agent->SetFar(false);
-        else if (!agent->IsFar() && d2 > farSq) agent->SetFar(true);
+        const Vector3 at = agent->GetTransform().Position();
+        const float d2 = Flat(at - player).SqrMagnitude();
+        const NavDetail now = agent->Detail();
+        // Within radius, or within its hysteresis band when already in the tier it bounds.
+        auto within = [&](float radius, bool inside) {
+            const float r = inside ? radius * kFarHysteresis : radius;
+            return d2 < r * r;
+        };
+        const bool near = within(NearDistance, now != NavDetail::Far);
+        NavDetail want = near ? NavDetail::Full : NavDetail::Far;
+        // A running walker (a pedestrian turned fighter, a frightened one) closes on others too fast
+        // for cheap avoidance; police are never ordinary.
+        const bool ordinary = m->m_Kind == PopulationKind::Pedestrian && agent->GetSpeed() <= kStrollSpeed;
+        if (ordinary && near && !within(CloseDistance, now == NavDetail::Full)) {
+            const float margin = now == NavDetail::Far ? kSightMargin : kSightMargin * 2.0f;
+            const bool seen = !view || view->Intersects(at + Vector3::Up() * kBodyMiddle, margin);
+            want = seen ? NavDetail::Reduced : NavDetail::Far;
+        }
+        agent->SetDetail(want);
     }
 }
 

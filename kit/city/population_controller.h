@@ -7,8 +7,11 @@
 // The controller also holds the live police count and cap for the game's police spawner, the
 // player's transform and the camera that follows the hero.
 //
-// Spawned walkers far from the player are stepped less often and with cheaper avoidance by the
-// navigation crowd; near ones get full avoidance every frame.
+// Spawned walkers get the navigation crowd's care by what the player can see of them: full
+// avoidance every frame close to the player, cheaper avoidance every frame for ordinary (strolling)
+// pedestrians in the camera's view within NearDistance, and the far tier (stepped less often, no
+// avoidance) for the rest. Runners (pedestrians turned fighters, frightened ones) and police are
+// never reduced: full within NearDistance, far beyond it.
 
 #include <cmath>
 #include <cstdint>
@@ -66,6 +69,9 @@ public:
     /// Physics layers that hold people.
     std::vector<std::string> HumanLayers{"Player", "Enemy", "Pedestrian", "Police"};
     /// Walkers nearer the player than this get full avoidance every frame [m].
+    float CloseDistance = 15.0f;
+    /// Ordinary pedestrians nearer than this and in the camera's view are stepped every frame with
+    /// reduced avoidance, runners and police with full; everything further is far [m].
     float NearDistance = 45.0f;
     /// Lane points of different lanes this close form one crossing [m].
     float CrossingRadius = 6.0f;
@@ -95,6 +101,7 @@ public:
         v.Field("SpawnAttempts", SpawnAttempts);
         v.Field("PedestrianArea", PedestrianArea);
         v.Field("HumanLayers", HumanLayers);
+        v.Field("CloseDistance", CloseDistance);
         v.Field("NearDistance", NearDistance);
         v.Field("CrossingRadius", CrossingRadius);
         v.Field("Player", PlayerTransform);

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation.h"
+#include "engine/render/camera.h"
 #include "kit/city/test_support/city_world.h"
 
 namespace kit {
@@ -373,6 +375,72 @@ TEST(PopulationController, FightersComeAsTheirShareOfPedestriansAndPolice) {
         EXPECT_LE(policeFighters, c.highest);
         ExpectCounts(city, 200, 0, 200);
         EXPECT_EQ(pc.SpawnPolice(armed, base), nullptr) << "at the police cap";
+    }
+}
+
+// The navigation crowd's care follows what the player sees: close walkers, runners and police in full,
+// ordinary pedestrians in the camera's view reduced, the rest far; agents it does not count are left be.
+TEST(PopulationController, WalkersGetTheCrowdsCareByDistanceAndSight) {
+    enum class Who { Stroller, Runner, Police, Uncounted };
+    using engine::NavDetail;
+    struct Case {
+        const char* name;
+        Who who;
+        Vector3 offset;  // from the hero; the camera stands 5 m behind him looking along +x
+        NavDetail start;
+        bool camera;
+        NavDetail expected;
+    };
+    const NavDetail full = NavDetail::Full, reduced = NavDetail::Reduced, far = NavDetail::Far;
+    const Case cases[] = {
+        {"close to the hero", Who::Stroller, {8, 0, 0}, far, true, full},
+        {"in view further out", Who::Stroller, {30, 0, 0}, full, true, reduced},
+        {"behind the camera", Who::Stroller, {-30, 0, 0}, full, true, far},
+        {"beside the view", Who::Stroller, {0, 0, 30}, reduced, true, far},
+        {"without a camera nothing is out of sight", Who::Stroller, {-30, 0, 0}, far, false, reduced},
+        {"beyond the near distance", Who::Stroller, {100, 0, 0}, reduced, true, far},
+        {"just past the close distance, full until its band ends", Who::Stroller, {16, 0, 0}, full, true, full},
+        {"just past the close distance from reduced", Who::Stroller, {16, 0, 0}, reduced, true, reduced},
+        {"just past the near distance from far", Who::Stroller, {48, 0, 0}, far, true, far},
+        {"a runner behind the camera", Who::Runner, {-30, 0, 0}, far, true, full},
+        {"police behind the camera", Who::Police, {-30, 0, 0}, far, true, full},
+        {"police beyond the near distance", Who::Police, {100, 0, 0}, full, true, far},
+        {"a street fighter it does not count", Who::Uncounted, {-30, 0, 0}, full, true, full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CityWorld city(test::SmallCity());
+        PopulationController& pc = *city.Population;
+        pc.MaxPedestrians = 1;
+        pc.MaxVehicles = 0;
+        Object* tmpl = city.World.CreateObject("Walker");
+        auto* templateAgent = tmpl->AddComponent<engine::NavMeshAgent>();
+        templateAgent->UpdatePosition = false;  // stays where it is put
+        templateAgent->Speed = c.who == Who::Runner ? 3.5f : 1.4f;
+        city.World.MakeTemplate(tmpl);
+        pc.PedestrianTemplates = {tmpl};
+        const Vector3 hero = city.Hero->GetTransform().Position();
+        if (c.camera) {
+            Object* camera = city.World.CreateObject("Camera");
+            camera->GetTransform().SetPositionAndRotation(hero + Vector3{-5, 2, 0},
+                                                          engine::Quaternion::LookRotation({1, 0, 0}));
+            camera->AddComponent<engine::Camera>();
+            pc.Camera = camera;
+        }
+        const Vector3 at = hero + c.offset;
+        Object* walker = nullptr;
+        switch (c.who) {
+            case Who::Stroller:
+            case Who::Runner: walker = pc.SpawnPedestrian(at); break;
+            case Who::Police: walker = pc.SpawnPolice(tmpl, at); break;
+            case Who::Uncounted: walker = city.World.Instantiate(*tmpl, at, engine::Quaternion::Identity()); break;
+        }
+        ASSERT_NE(walker, nullptr);
+        auto* agent = walker->GetComponent<engine::NavMeshAgent>();
+        agent->SetDetail(c.start);
+        city.Run(0.2f);
+        EXPECT_EQ(agent->Detail(), c.expected);
+        EXPECT_LT((walker->GetTransform().Position() - at).Magnitude(), 0.5f);
     }
 }
 
