@@ -124,8 +124,13 @@ void BuildCity(engine::World& world, const CityLayout& layout, engine::Transform
                 b.Draw(o, engine::Shape::Box, box.Size, {0.6f, 0.43f, 0.24f, 1})->CastShadow = true;
                 break;
             }
+            case CityPiece::Wall: break;  // the layout keeps walls apart
         }
     }
+    // Invisible: a collider and nothing drawn.
+    engine::Transform* edge = b.Group("Edge");
+    for (size_t i = 0; i < layout.Walls.size(); ++i)
+        b.Solid(b.Make("Wall " + std::to_string(i), edge, layout.Walls[i].Center, 0, layers.Boundary), layout.Walls[i].Size);
 
     // Anchors for scene content: where to start, what to climb, where fights happen.
     engine::Transform* anchors = root;
@@ -152,7 +157,7 @@ void RegisterCityGenerator(engine::ContentLoader& loader) {
     loader.AddGenerator("City", [&loader](engine::World& world, const engine::Json& params, engine::Transform* root) {
         CityParams p = CityParams::FromJson(params);
         CityLayers layers{loader.LayerIndex("Ground"), loader.LayerIndex("Building"), loader.LayerIndex("Cover"),
-                          loader.LayerIndex("Prop")};
+                          loader.LayerIndex("Prop"), loader.LayerIndex("Boundary")};
         BuildCity(world, MakeCityLayout(p), root, layers);
     });
 }

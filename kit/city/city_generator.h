@@ -1,7 +1,8 @@
 #pragma once
 // The "City" scene generator: turns a layout into static boxes with colliders and renderers,
-// navigation areas ("Ped" on sidewalks, "Road" on the asphalt), covers, loose props and named
-// anchors that scene content places things at ("Spawn 3", "Rooftop 7", "Arena 0").
+// navigation areas ("Ped" on sidewalks, "Road" on the asphalt), covers, loose props, invisible
+// edge walls ("Edge/Wall 0".."Wall 3", colliders only, on the "Boundary" layer) and named anchors
+// that scene content places things at ("Spawn 3", "Rooftop 7", "Arena 0").
 //
 // Scene file:  "generators": [{"type": "City", "blocksX": 3, "blocksZ": 3, "blockSize": 40,
 //                "roadWidth": 10, "sidewalkWidth": 3, "minHeight": 8, "maxHeight": 30,
@@ -19,6 +20,9 @@ namespace kit {
 /// Layer numbers the generator puts its pieces on (-1 keeps the default layer).
 struct CityLayers {
     int Ground = -1, Building = -1, Cover = -1, Prop = -1;
+    /// The edge walls' layer: one that stops every body but is no walkable layer of the navigation
+    /// mesh and no layer the hero crawls or sticks to.
+    int Boundary = -1;
 };
 
 /// Builds the city's objects under construction below root.

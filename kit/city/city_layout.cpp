@@ -138,6 +138,15 @@ CityLayout MakeCityLayout(const CityParams& params) {
                                         block.Center.z - B * 0.5f + S * 0.5f});
         }
 
+    // The edge walls reach below the ground slab and far above every roof.
+    const float T = CityLayout::kWallThickness;
+    const float bottom = -2.0f, top = params.MaxHeight + CityLayout::kWallAboveRoofs;
+    const float wy = (bottom + top) * 0.5f, wh = top - bottom;
+    city.Walls.push_back({CityPiece::Wall, {-T * 0.5f, wy, lz * 0.5f}, {T, wh, lz + 2 * T}, 0.0f, -1});
+    city.Walls.push_back({CityPiece::Wall, {lx + T * 0.5f, wy, lz * 0.5f}, {T, wh, lz + 2 * T}, 0.0f, -1});
+    city.Walls.push_back({CityPiece::Wall, {lx * 0.5f, wy, -T * 0.5f}, {lx + 2 * T, wh, T}, 0.0f, -1});
+    city.Walls.push_back({CityPiece::Wall, {lx * 0.5f, wy, lz + T * 0.5f}, {lx + 2 * T, wh, T}, 0.0f, -1});
+
     // Two lanes per road, driving on the right: along +z the right hand is +x.
     const float off = R * 0.25f;
     for (int i = 0; i <= params.BlocksX; ++i) {

@@ -45,6 +45,7 @@ enum class CityPiece {
     CoverLow,   ///< waist-high cover an armed character crouches behind
     CoverTall,  ///< head-high cover peeked round at its ends
     Prop,       ///< loose crate with a rigid body
+    Wall,       ///< invisible wall just outside the city's edge: collider only, off the navigation mesh
 };
 
 /// A box turned about the vertical axis.
@@ -83,9 +84,17 @@ struct CityLayout {
     std::vector<engine::Vector3> ArenaCenters;
     /// Corners of the whole city including the outer road [m].
     engine::Vector3 Min, Max;
+    /// Four walls standing outside [Min, Max] along its sides (overlapping at the corners), so
+    /// nothing walks, drives or is thrown off the ground slab; kept apart from Boxes, which all lie
+    /// inside the city.
+    std::vector<CityBox> Walls;
 
     /// Height of the sidewalk slabs above the road [m].
     static constexpr float kCurb = 0.15f;
+    /// Edge walls: thick enough that a fast body cannot pass through in one physics step, and this
+    /// far above the tallest roof so a jump off a roof or a thrown body cannot clear them [m].
+    static constexpr float kWallThickness = 4.0f;
+    static constexpr float kWallAboveRoofs = 100.0f;
 };
 
 CityLayout MakeCityLayout(const CityParams& params);

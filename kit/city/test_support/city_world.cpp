@@ -146,6 +146,13 @@ void CityWorld::BuildStatic() {
         o->AddComponent<engine::BoxCollider>()->Size = b.Size;
         World.FinishConstruction(o);
     }
+    for (const CityBox& w : Layout.Walls) {
+        Object* o = World.CreateObjectUnderConstruction("Wall", &root->GetTransform());
+        o->SetLayer(LayerOf(*Physics, "Boundary"));
+        o->GetTransform().SetPosition(w.Center);
+        o->AddComponent<engine::BoxCollider>()->Size = w.Size;
+        World.FinishConstruction(o);
+    }
 }
 
 void CityWorld::RebuildNavigation() { Navigation->Rebuild(World); }
