@@ -176,7 +176,7 @@ struct OurGame {
     void Frame() { session->Tick(kFrame); }
 
     struct Counts {
-        int pedestrians = 0, vehicles = 0, fighters = 0, chasing = 0, closeIn = 0, farAgents = 0, faults = 0;
+        int pedestrians = 0, vehicles = 0, fighters = 0, chasing = 0, closeIn = 0, farAgents = 0, outOfCrowd = 0, faults = 0;
         bool heroAlive = false;
         float heroMoved = 0;
     };
@@ -192,7 +192,11 @@ struct OurGame {
             c.chasing += f->Seen();
             c.closeIn += Vector3::Distance(f->GetTransform().Position(), heroAt) < 3.0f;
         }
-        for (NavMeshAgent* a : World().FindObjectsOfType<NavMeshAgent>()) c.farAgents += a->IsFar();
+        for (NavMeshAgent* a : World().FindObjectsOfType<NavMeshAgent>()) {
+            c.farAgents += a->IsFar();
+            // An agent the crowd had no room for walks nowhere: such a frame would flatter us.
+            c.outOfCrowd += a->IsActiveAndEnabled() && !a->isOnNavMesh();
+        }
         if (kit::CharacterHealth* health = HeroHealth()) c.heroAlive = !health->IsDead();
         c.heroMoved = Vector3::Distance(heroAt, heroStart);
         c.faults = World().ComponentFaults();
@@ -318,9 +322,10 @@ void Print(int size, const SizeRun& r) {
                     ratio.high);
     }
     std::printf("  ours alive at the end: %d pedestrians, %d vehicles, %d fighters (%d chasing, %d within 3 m"
-                " of the hero), hero %s (moved %.1f m), %d far agents, componentFaults %d\n",
+                " of the hero), hero %s (moved %.1f m), %d far agents, %d agents left out of the crowd,"
+                " componentFaults %d\n",
                 c.pedestrians, c.vehicles, c.fighters, c.chasing, c.closeIn, c.heroAlive ? "alive" : "DEAD",
-                c.heroMoved, c.farAgents, c.faults);
+                c.heroMoved, c.farAgents, c.outOfCrowd, c.faults);
     std::printf("  the fight: hero struck in %ld of %ld frames, %.0f points taken\n", g.struckFrames, g.frames.Frames,
                 g.damage);
     if (g.frames.Raw() > 0) std::printf("  naive: %d crowd agents, %d Bullet bodies\n", g.rawAgents, g.rawBodies);
