@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     if (g_Figures.Frames > 0) {
         std::printf("\nsummary\n  city frame, %d pedestrians and %d vehicles: ", kPedestrians, kVehicles);
-        g_Figures.PrintFigures();
+        g_Figures.PrintFigures(1.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -302,7 +302,7 @@ void Print(const Run& r) {
     const double updateMs = (r.after.updateSeconds - r.before.updateSeconds) * 1000.0;
     std::printf("\n%d armed enemies%s (%ld frames in %zu repetitions)\n  ", r.count,
                 r.police ? " at three stars" : "", r.all.Frames, ratios.size());
-    r.all.PrintFigures();
+    r.all.PrintFigures(r.count <= 20 ? 0.9 : 1.0);
     std::printf("  median ratio %.3f (goal <= %.1f), ratios", median, r.count <= 20 ? 0.9 : 1.0);
     for (double x : ratios) std::printf(" %.3f", x);
     std::printf("\n");

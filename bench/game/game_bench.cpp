@@ -313,7 +313,7 @@ void Print(int size, const SizeRun& r) {
     std::printf("\n%d pedestrians, %d vehicles, %d fighters (%zu repetitions of %d frames of %.4f s after %d warm-up"
                 " frames)\n  all repetitions: ",
                 size, kVehicles, kFighters, r.oursMs.size(), kMeasuredFrames, kFrame, kWarmupFrames);
-    g.frames.PrintFigures();
+    g.frames.PrintFigures(0.8);
     const Spread ms = Of(r.oursMs);
     std::printf("  ours per frame: median %.3f ms (%.3f..%.3f)\n", ms.median, ms.low, ms.high);
     if (!r.ratios.empty()) {

@@ -23,11 +23,11 @@ void PairedFrames::SetCounters(benchmark::State& state) const {
     state.counters["ratio"] = Ratio();
 }
 
-void PairedFrames::PrintFigures() const {
+void PairedFrames::PrintFigures(double goal) const {
     const double n = static_cast<double>(Frames);
     if (Raw() > 0)
-        std::printf("ours %.3f ms  naive raw %.3f ms (Bullet step %.3f + dtCrowd %.3f)  ratio %.3f (goal <= 1.0)\n",
-                    Ours / n, Raw() / n, RawPhysics / n, RawCrowd / n, Ratio());
+        std::printf("ours %.3f ms  naive raw %.3f ms (Bullet step %.3f + dtCrowd %.3f)  ratio %.3f (goal <= %.1f)\n",
+                    Ours / n, Raw() / n, RawPhysics / n, RawCrowd / n, Ratio(), goal);
     else
         std::printf("ours %.3f ms (naive workload skipped)\n", Ours / n);
 }

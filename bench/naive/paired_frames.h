@@ -44,8 +44,8 @@ struct PairedFrames {
     void TimeNaive(NaiveCity& raw);
     /// ours_ms, raw_ms, raw_bullet_ms, raw_crowd_ms and ratio, per frame.
     void SetCounters(benchmark::State& state) const;
-    /// "ours … ms  naive raw … ms (Bullet step … + dtCrowd …)  ratio … (goal <= 1.0)", per frame.
-    void PrintFigures() const;
+    /// "ours … ms  naive raw … ms (Bullet step … + dtCrowd …)  ratio … (goal <= GOAL)", per frame.
+    void PrintFigures(double goal) const;
 };
 
 }  // namespace bench
