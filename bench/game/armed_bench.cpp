@@ -27,6 +27,7 @@
 
 #include "app/session.h"
 #include "bench/game/city_fill.h"
+#include "bench/game/started_level.h"
 #include "bench/naive/naive_city.h"
 #include "bench/naive/paired_frames.h"
 #include "engine/core/transform.h"
@@ -75,18 +76,8 @@ struct ArmedGame {
     int policeCap = 0;
 
     ArmedGame(int count, bool withPolice) : police(withPolice) {
-        dataDir = fs::temp_directory_path() / ("tether_bench_armed_" + std::to_string(::getpid()));
-        fs::remove_all(dataDir);
-        fs::create_directories(dataDir);
-        tether::SessionSettings settings;
-        settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
-        settings.dataDir = dataDir;
-        settings.seed = 7;
-        settings.scene = "City";
-        session = std::make_unique<tether::Session>(settings);
-        World().Time().fixedDeltaTime = kFrame;
-        while (!Shown("UI/Mission") && session->Elapsed() < 5.0) session->Tick(kFrame);
-        if (!session->ClickHandler("UI/Mission/Card/Start", "")) throw std::runtime_error("START could not be clicked");
+        dataDir = bench::FreshDataDir("tether_bench_armed");
+        session = bench::StartCityLevel(dataDir, 7, kFrame, true);
         for (int i = 0; i < 3; ++i) session->Tick(kFrame);
 
         Object* hero = Hero();

@@ -33,6 +33,7 @@
 
 #include "app/session.h"
 #include "bench/game/city_fill.h"
+#include "bench/game/started_level.h"
 #include "bench/naive/naive_city.h"
 #include "bench/naive/paired_frames.h"
 #include "engine/core/transform.h"
@@ -80,23 +81,8 @@ struct OurGame {
     float Uniform() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); }
 
     explicit OurGame(int pedestrianCount) : pedestrianCount(pedestrianCount) {
-        dataDir = fs::temp_directory_path() / ("tether_bench_game_" + std::to_string(::getpid()));
-        fs::remove_all(dataDir);
-        fs::create_directories(dataDir);
-        tether::SessionSettings settings;
-        settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
-        settings.dataDir = dataDir;
-        settings.seed = 7;
-        settings.scene = "City";
-        session = std::make_unique<tether::Session>(settings);
-        // One physics step per frame, as the naive workload takes (the game's own 0.02 s step would
-        // take five for every six frames and flatter us).
-        World().Time().fixedDeltaTime = kFrame;
-
-        // The mission statement shows at 1.5 s and stops time until START is clicked.
-        while (!Shown("UI/Mission") && session->Elapsed() < 5.0) session->Tick(kFrame);
-        if (!Shown("UI/Mission")) throw std::runtime_error("the mission statement never showed");
-        if (!session->ClickHandler("UI/Mission/Card/Start", "")) throw std::runtime_error("START could not be clicked");
+        dataDir = bench::FreshDataDir("tether_bench_game");
+        session = bench::StartCityLevel(dataDir, 7, kFrame, true);
         for (int i = 0; i < 3; ++i) session->Tick(kFrame);
         if (World().TimeScale() != 1.0f) throw std::runtime_error("time does not run after START");
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "bench/game/started_level.h"
 #include "kit/character/character_health.h"
 #include "kit/city/population_controller.h"
 
@@ -46,18 +47,8 @@ struct Level {
 
     explicit Level(int cap) {
         filled.cap = cap;
-        dataDir = fs::temp_directory_path() / ("tether_bench_population_" + std::to_string(::getpid()) + "_" +
-                                               std::to_string(cap));
-        fs::remove_all(dataDir);
-        fs::create_directories(dataDir);
-        tether::SessionSettings settings;
-        settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
-        settings.dataDir = dataDir;
-        settings.seed = 7;
-        settings.scene = "City";
-        session = std::make_unique<tether::Session>(settings);
-        while (!Shown("UI/Mission") && session->Elapsed() < 5.0) session->Tick(kFrame);
-        if (!session->ClickHandler("UI/Mission/Card/Start", "")) throw std::runtime_error("START could not be clicked");
+        dataDir = bench::FreshDataDir("tether_bench_population", std::to_string(cap));
+        session = bench::StartCityLevel(dataDir, 7, kFrame, false);
         kit::PopulationController* pc = kit::PopulationController::Instance(World());
         if (!pc) throw std::runtime_error("no population controller");
         pc->MaxPedestrians = cap;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "bench/game/started_level.h"
 #include "engine/core/transform.h"
 #include "engine/input/input_bindings.h"
 #include "engine/input/input_module.h"
@@ -56,19 +57,9 @@ struct Level {
     long frames = 0;
 
     Level(Mode m, int fighters) : mode(m) {
-        dataDir = fs::temp_directory_path() / ("tether_bench_hero_" + std::to_string(::getpid()) + "_" +
-                                               std::to_string(static_cast<int>(m)) + "_" + std::to_string(fighters));
-        fs::remove_all(dataDir);
-        fs::create_directories(dataDir);
-        tether::SessionSettings settings;
-        settings.contentDir = fs::path(TETHER_SOURCE_DIR) / "content";
-        settings.dataDir = dataDir;
-        settings.seed = 7;
-        settings.scene = "City";
-        session = std::make_unique<tether::Session>(settings);
-        World().Time().fixedDeltaTime = kFrame;
-        while (!Shown("UI/Mission") && session->Elapsed() < 5.0) session->Tick(kFrame);
-        if (!session->ClickHandler("UI/Mission/Card/Start", "")) throw std::runtime_error("START could not be clicked");
+        dataDir = bench::FreshDataDir("tether_bench_hero",
+                                      std::to_string(static_cast<int>(m)) + "_" + std::to_string(fighters));
+        session = bench::StartCityLevel(dataDir, 7, kFrame, true);
         Object* hero = World().FindWithTag("Player");
         if (!hero) throw std::runtime_error("no hero");
         if (auto* health = hero->GetComponent<kit::CharacterHealth>()) health->MaxHealth = 1e9f;
