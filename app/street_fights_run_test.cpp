@@ -26,6 +26,7 @@
 #include "game/npc/ai_character_control.h"
 #include "game/npc/ai_character_control_ped_fighter.h"
 #include "kit/city/population_controller.h"
+#include "kit/city/population_member.h"
 
 namespace fs = std::filesystem;
 using engine::Vector3;
@@ -319,9 +320,19 @@ TEST_F(StreetFights, APoliceFighterFromThePopulationChasesStrikesAndCountsAsPoli
     std::printf("police fighter: struck the hero %.2f s after it appeared 8 m away\n", struckAt - 4.0);
     EXPECT_GT(struckAt, 0) << "it never struck the hero";
 
+    const float starsBefore = s->Report()["wanted"]["stars"].get<float>();
+    engine::Handle<engine::Object> killed(police);
     police->SendMessage("KillIt");
+    RunFor(*s, 2.0 / 60.0);
+    // Its death frees its place at once; the raised stars may already have sent the next unit.
+    int others = 0;
+    for (auto* m : s->World().FindObjectsOfType<kit::PopulationMember>())
+        others += m->Kind() == kit::PopulationKind::Police && !m->CountedOff() && m->GetObject() != killed.Get();
+    EXPECT_TRUE(!killed || killed->GetComponent<kit::PopulationMember>()->CountedOff()) << "its death frees its place";
+    EXPECT_EQ(population->PoliceCount(), others);
+    // Killing police raises the wanted level by a star, hand-to-hand units as much as armed ones.
+    EXPECT_FLOAT_EQ(s->Report()["wanted"]["stars"].get<float>(), starsBefore + 1.0f);
     RunFor(*s, 0.5);
-    EXPECT_EQ(population->PoliceCount(), 0) << "its death frees its place";
     EXPECT_EQ(objectives->Enemies(), enemiesBefore) << "police deaths do not count for the objectives";
     EXPECT_EQ(s->World().ComponentFaults(), 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/police/police_death.h"
+#include "game/police/wanted_star_caller.h"
 
 #include "engine/animation/animator.h"
 #include "engine/audio/audio_source.h"
@@ -49,6 +50,7 @@ void RegisterEverything() {
         kit::RegisterCityComponents();
         InstallFighters();
         r.Register<PoliceDeath>();  // on the police fighter
+        r.Register<WantedStarCaller>();
         return true;
     }();
     (void)done;
