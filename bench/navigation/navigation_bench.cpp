@@ -505,9 +505,11 @@ int main(int argc, char** argv) {
         const double full = summary.Get(s + "full"), lod = summary.Get(s + "lod"), none = summary.Get(s + "no_avoidance"),
                      raw = summary.Get(s + "raw_detour");
         if (full > 0)
+            // Timed one after the other, so machine load falls on them unevenly: the ratio of record
+            // is the paired one below.
             std::printf("  crowd %4d  full %6.2f ms  no avoidance %6.2f ms  lod %6.2f ms (%.0f%% of full)  raw dtCrowd %6.2f ms"
-                        "  full/raw %.2f\n",
-                        n, full, none, lod, full > 0 ? 100 * lod / full : 0, raw, raw > 0 ? full / raw : 0);
+                        "  (unpaired)\n",
+                        n, full, none, lod, full > 0 ? 100 * lod / full : 0, raw);
         if (summary.Counters.count(s + "paired")) {
             auto& c = summary.Counters[s + "paired"];
             std::printf("  crowd %4d  paired frame by frame: full/raw median %.3f (p10 %.3f, p90 %.3f, %.0f blocks; goal <= 1.15)\n",
