@@ -164,7 +164,7 @@ std::unique_ptr<CLI::App> MakeParser(Options& o) {
         "  weapon        E, Z or the wheel / d-pad right, left\n"
         "  camera        hold the middle mouse button and move the mouse\n"
         "  pause         Esc or P / Start                    next line  Return\n"
-        "  window        F1 inspector, F11 fullscreen");
+        "  window        F1 object browser, F11 fullscreen");
     return app;
 }
 

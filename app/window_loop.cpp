@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/debug_inspector.h"
+#include "engine/render/object_browser.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_system.h"
 #include "engine/render/imgui_layer.h"
@@ -143,8 +143,8 @@ int RunWindowed(const Options& o, const char* argv0) {
     engine::ImGuiLayer ui(*window, uiOptions);
     engine::RenderSystem& render = RenderSystemOf(session);
     Attachment attached(render, renderer, &ui);
-    engine::DebugInspector inspector;
-    render.Overlay = [&inspector](engine::World& world) { inspector.Draw(world); };
+    engine::ObjectBrowser browser;
+    render.Overlay = [&browser](engine::World& world) { browser.Draw(world); };
     engine::WindowInput input(*window, session.Input().Keyboard(), &ui, &session.Input().Gamepad());
     input.Reserve("F1");
     input.Reserve("F11");
@@ -165,7 +165,7 @@ int RunWindowed(const Options& o, const char* argv0) {
         engine::WindowFrame frame = input.Pump();
         if (frame.Quit) break;
         for (const std::string& key : frame.Reserved) {
-            if (key == "F1") inspector.Open = !inspector.Open;
+            if (key == "F1") browser.Open = !browser.Open;
             else if (key == "F11") window->ToggleFullscreen();
         }
         render.SetViewportSize(window->DrawableWidth(), window->DrawableHeight());

@@ -15,7 +15,7 @@ void WriteReport(Session& session, const Options& options);
 bool HasDisplay();
 
 /// Plays in a window until it is closed, the game quits, or --seconds / --frames run out.
-/// F1 shows the inspector, F11 switches fullscreen. Returns the exit code.
+/// F1 shows the object browser, F11 switches fullscreen. Returns the exit code.
 int RunWindowed(const Options& options, const char* argv0);
 /// Runs the session in fixed steps of --frame-time to --at seconds (default 2) of unscaled time,
 /// renders that frame offscreen and writes the --screenshot PNG. Returns the exit code (2, with one

@@ -87,7 +87,7 @@ public:
     /// that declare they take it (see Animator).
     virtual void OnAnimatorMove() {}
 
-    /// Editor fields of this component (for loading, cloning and the inspector).
+    /// Editor fields of this component (for loading, cloning and the object browser).
     virtual void Describe(FieldVisitor& /*visitor*/) {}
     /// Called once content has set every field; throws FieldError for a setup the component cannot
     /// work with, which stops the load with the file, object and component named.

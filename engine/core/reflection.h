@@ -1,6 +1,6 @@
 #pragma once
 // Editor fields: each component describes its fields once through a visitor; the same
-// description serves loading from content, cloning templates and the debug inspector.
+// description serves loading from content, cloning templates and the object browser.
 //
 // Only the forward declaration of nlohmann::json is seen here: every component includes this
 // header, and the readers and writers per field type live out of line in reflection.cpp.
@@ -60,7 +60,7 @@ public:
     virtual Component* Remap(Component* original) const = 0;
 };
 
-/// Describes how to read a reference back as text (for saving and the inspector).
+/// Describes how to read a reference back as text (for saving and the object browser).
 class SaveContext {
 public:
     virtual ~SaveContext() = default;
@@ -155,7 +155,7 @@ void CopyFields(const std::vector<FieldRef>& src, std::vector<FieldRef>& dst, co
                 std::string_view what = "");
 /// Writes described fields as a JSON object.
 void SaveFields(const std::vector<FieldRef>& fields, const SaveContext& ctx, Json& out);
-/// One field as JSON text (the inspector).
+/// One field as JSON text (the object browser).
 std::string FieldText(const FieldRef& field, const SaveContext& ctx);
 
 namespace detail {

@@ -79,7 +79,7 @@ public:
     /// True in the one frame in which the button went up.
     bool GetButtonUp(std::string_view button) const;
 
-    /// Every known name, sorted (for the debug inspector and reports).
+    /// Every known name, sorted (for the object browser and reports).
     std::vector<std::string> ButtonNames() const;
     /// Every known axis name, sorted.
     std::vector<std::string> AxisNames() const;

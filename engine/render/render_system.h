@@ -40,7 +40,7 @@ public:
     int ViewportWidth() const { return m_Width; }
     int ViewportHeight() const { return m_Height; }
 
-    /// Drawn inside the interface frame after the game's interface (the debug inspector).
+    /// Drawn inside the interface frame after the game's interface (the object browser).
     std::function<void(World&)> Overlay;
     /// Height of the ground under a point [m], for blob shadows and falling particles; the
     /// physics layer can answer it with a ray cast. Unset: the ground is at y = 0.

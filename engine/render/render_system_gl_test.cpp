@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/render/debug_inspector.h"
+#include "engine/render/object_browser.h"
 #include "engine/render/imgui_layer.h"
 #include "engine/render/render_components.h"
 #include "engine/render/render_error.h"
@@ -102,7 +102,7 @@ TEST(RenderSystemGl, DrawsComponentsThenTheInterfaceAndOverlay) {
     EXPECT_GT(marked, 30) << "the hero's red suit";
 }
 
-TEST(RenderSystemGl, InspectorShowsTheSelectedObjectsFields) {
+TEST(RenderSystemGl, ObjectBrowserShowsTheSelectedObjectsFields) {
     std::string why;
     std::unique_ptr<RenderWindow> window = engine::testing::OpenOffscreenWindow(640, 360, why);
     if (!window) GTEST_SKIP() << "no GL context: " << why;
@@ -112,14 +112,14 @@ TEST(RenderSystemGl, InspectorShowsTheSelectedObjectsFields) {
     auto& render = world.AddSystem<RenderSystem>();
     render.SetViewportSize(window->DrawableWidth(), window->DrawableHeight());
     render.Attach(&renderer, &layer);
-    DebugInspector inspector;
-    render.Overlay = [&](World& w) { inspector.Draw(w); };
+    ObjectBrowser browser;
+    render.Overlay = [&](World& w) { browser.Draw(w); };
     Object* parent = world.CreateObject("Street");
     Object* box = world.CreateObject("Crate");
     box->GetTransform().SetParent(&parent->GetTransform(), false);
     box->AddComponent<ShapeRenderer>()->Color = Color::Red();
     box->AddComponent<ParticleEffect>()->Preset = "Dust";
-    inspector.Select(box);
+    browser.Select(box);
 
     auto frame = [&] {
         world.Tick(1.0f / 60.0f);
@@ -128,12 +128,12 @@ TEST(RenderSystemGl, InspectorShowsTheSelectedObjectsFields) {
         return image;
     };
     PixelImage closed = frame();
-    inspector.Open = true;
+    browser.Open = true;
     frame();  // ImGui lays the window out on its first frame
     PixelImage open = frame();
-    if (const char* dump = std::getenv("TETHER_DUMP_INSPECTOR")) WritePng(dump, open);
+    if (const char* dump = std::getenv("TETHER_DUMP_OBJECT_BROWSER")) WritePng(dump, open);
     render.Detach();
-    // The inspector's dark panel covers the sky at the top-left.
+    // The object browser's dark panel covers the sky at the top-left.
     Rgb sky = At(closed, 200, 100), panel = At(open, 200, 100);
     EXPECT_GT(sky.b, 150);
     EXPECT_LT(panel.b, sky.b - 60);

@@ -1,7 +1,7 @@
 #pragma once
 // The window's events for one frame: each goes to the interface first and, unless the
 // interface wants it, to the game's keyboard and mouse input under SDL's key names. Keys the
-// loop keeps for itself (F1 for the inspector, F11 for fullscreen) never reach the game.
+// loop keeps for itself (F1 for the object browser, F11 for fullscreen) never reach the game.
 
 #include <cstdint>
 #include <functional>

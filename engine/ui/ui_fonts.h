@@ -12,7 +12,7 @@ namespace engine {
 
 /// The files found for each role; empty where none is installed.
 struct InterfaceFontFiles {
-    std::string Small;    ///< the debug inspector and ImGui's own windows
+    std::string Small;    ///< the object browser and ImGui's own windows
     std::string Body;     ///< interface texts
     std::string Display;  ///< bold texts: titles, buttons, the HUD
 };

@@ -50,7 +50,7 @@ public:
     /// Receiver of "OnDead": a cry, once.
     void OnDead();
 
-    /// Footsteps played so far (for tests and the debug inspector).
+    /// Footsteps played so far (for tests and the object browser).
     int Footsteps() const { return m_Footsteps; }
 
 private:

@@ -1,5 +1,5 @@
 #pragma once
-// The debug inspector (F1 in the window): the scene's object tree and, for the selected object,
+// The object browser (F1 in the window): the scene's object tree and, for the selected object,
 // its position, rotation and scale and the value of each field its components list in Describe
 // (the fields scene files set). It only shows; nothing is edited here.
 
@@ -7,11 +7,11 @@
 
 namespace engine {
 
-class DebugInspector {
+class ObjectBrowser {
 public:
     bool Open = false;
 
-    /// Draws the inspector window when Open; call inside an ImGui frame.
+    /// Draws the object browser window when Open; call inside an ImGui frame.
     void Draw(World& world);
     void Select(Object* object) { m_Selected = object; }
 

@@ -1,4 +1,4 @@
-#include "engine/render/debug_inspector.h"
+#include "engine/render/object_browser.h"
 
 #include <cstdio>
 #include <string>
@@ -31,7 +31,7 @@ void Vector(const char* label, const Vector3& v) {
 
 }  // namespace
 
-void DebugInspector::Tree(Object* o) {
+void ObjectBrowser::Tree(Object* o) {
     const auto& children = o->GetTransform().Children();
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
@@ -46,7 +46,7 @@ void DebugInspector::Tree(Object* o) {
     ImGui::TreePop();
 }
 
-void DebugInspector::Details(Object& o) {
+void ObjectBrowser::Details(Object& o) {
     ImGui::TextUnformatted(o.Path().c_str());
     ImGui::Text("active %s (self %s)  tag %s  layer %d", o.ActiveInHierarchy() ? "yes" : "no",
                 o.ActiveSelf() ? "yes" : "no", o.Tag().c_str(), o.Layer());
@@ -77,13 +77,13 @@ void DebugInspector::Details(Object& o) {
     }
 }
 
-void DebugInspector::Draw(World& world) {
+void ObjectBrowser::Draw(World& world) {
     if (!Open) return;
     ImGui::SetNextWindowPos(ImVec2(12, 12), ImGuiCond_FirstUseEver);
     const float room = ImGui::GetIO().DisplaySize.y - 24.0f;
     ImGui::SetNextWindowSize(ImVec2(480, room < 620.0f ? room : 620.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
-    if (!ImGui::Begin("Inspector", &Open)) {
+    if (!ImGui::Begin("Objects", &Open)) {
         ImGui::End();
         return;
     }
