@@ -38,7 +38,14 @@ std::shared_ptr<const AudioClip> AudioModule::Resolve(const AudioClipRef& ref) {
 }
 
 void AudioModule::Run(World& world, float) {
-    for (AudioSource* s : m_Spatial) s->m_Source.SetPosition(s->GetTransform().Position());
+    // Only sources that moved: handing the mixer a position takes its lock.
+    for (AudioSource* s : m_Spatial) {
+        const Vector3 p = s->GetTransform().Position();
+        if (s->m_PositionSent && p == s->m_SentPosition) continue;
+        s->m_Source.SetPosition(p);
+        s->m_SentPosition = p;
+        s->m_PositionSent = true;
+    }
     m_System.Update(world.Time().unscaledDeltaTime);  // sound goes on while the game is paused
 }
 
@@ -59,6 +66,8 @@ void AudioSource::Apply() {
     m_Source.SetSpatial(Spatial);
     m_Source.SetDistances(MinDistance, MaxDistance);
     m_Source.SetPosition(GetTransform().Position());
+    m_SentPosition = GetTransform().Position();
+    m_PositionSent = true;
 }
 
 void AudioSource::OnEnable() {

@@ -68,6 +68,8 @@ private:
     void Apply();
     SoundSource m_Source;
     int m_ModuleIndex = -1;
+    Vector3 m_SentPosition;  // where the mixer last heard it is
+    bool m_PositionSent = false;
 };
 
 class AudioModule final : public WorldSystem {

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kCorridorPolys = 256;  // DetourCrowd's fixed corridor size
 constexpr int kMaxReportedCorners = 256;
+// Polygons a search within a body's reach may visit (a wall's distance within half a metre touches a few).
+constexpr int kNearSearchNodes = 128;
 // How far an agent looks for neighbours and walls, in body radii. Reduced agents look less far; far
 // ones keep the full range, as a shorter one refreshes their walls more often and costs more.
 constexpr float kFullLookout = 12.0f;
@@ -146,6 +148,9 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
         throw NavigationError("navigation crowd: out of memory for " + std::to_string(settings.MaxAgents) + " agents");
     m.Query.reset(dtAllocNavMeshQuery());
     if (!m.Query || dtStatusFailed(m.Query->init(m.Mesh->Mesh.get(), m.Mesh->Settings.MaxSearchNodes)))
+        throw NavigationError("navigation crowd: out of memory for the path search");
+    m.NearQuery.reset(dtAllocNavMeshQuery());
+    if (!m.NearQuery || dtStatusFailed(m.NearQuery->init(m.Mesh->Mesh.get(), kNearSearchNodes)))
         throw NavigationError("navigation crowd: out of memory for the path search");
     SetAvoidance(*m.Crowd);
     m.Agents.resize(static_cast<size_t>(settings.MaxAgents));
@@ -310,6 +315,7 @@ bool NavCrowd::SetPosition(NavAgentId id, const Vector3& point) {
     NavCrowdAgent& a = m.Agent(index);
     if (!m.MoveTo(index, &point.x)) return false;
     a.OwnerPosition = a.Position;
+    a.OwnerSet = false;  // placed now: nothing is left to take up at the next step
     return true;
 }
 

@@ -45,8 +45,10 @@ struct NavCrowdAgent {
     int Phase = 0;  // frame slot of a far agent
     int Steps = 0;  // crowd steps taken, for the work done only every few of them
 
-    // Remaining distance computed once per frame and path.
-    mutable int RemainingFrame = -1;
+    // Remaining distance, kept while the agent has not moved, stepped or changed its path (a far
+    // agent between its steps).
+    mutable int RemainingSteps = -1;
+    mutable Vector3 RemainingAt;
     mutable int RemainingPath = -1;
     mutable float Remaining = 0;
     int PathVersion = 0;
@@ -57,6 +59,9 @@ struct NavCrowd::Impl {
     NavCrowdSettings Settings;
     std::unique_ptr<dtCrowd, CrowdDeleter> Crowd;
     std::unique_ptr<dtNavMeshQuery, DetourQueryDeleter> Query;
+    // For searches that stay within a body's reach (the distance to a wall): clearing the path
+    // search's large node pool for each would cost more than the search.
+    std::unique_ptr<dtNavMeshQuery, DetourQueryDeleter> NearQuery;
     std::vector<NavCrowdAgent> Agents;  // indexed like the crowd's agents
     std::deque<int> Requests;
     struct FilterSlot {

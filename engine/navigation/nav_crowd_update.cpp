@@ -33,7 +33,7 @@ void NavCrowd::Impl::KeepOffWalls(int index, dtPolyRef endRef, const float* end)
     const dtQueryFilter& filter = FilterOf(index);
     const float clearance = Agent(index).Params.Radius + 0.05f;
     float hitDist = clearance, hitPos[3], hitNormal[3];
-    if (dtStatusFailed(Query->findDistanceToWall(endRef, end, clearance, &filter, &hitDist, hitPos, hitNormal)) ||
+    if (dtStatusFailed(NearQuery->findDistanceToWall(endRef, end, clearance, &filter, &hitDist, hitPos, hitNormal)) ||
         hitDist >= clearance)
         return;
     float away[3];
@@ -247,8 +247,9 @@ void NavCrowd::Impl::Step(float dt, bool farCall, int phase) {
 float NavCrowd::Impl::RemainingDistance(int index) const {
     const NavCrowdAgent& a = Agents[static_cast<size_t>(index)];
     if (!a.HasPath) return 0;
-    if (a.RemainingFrame == Frame && a.RemainingPath == a.PathVersion) return a.Remaining;
     const dtCrowdAgent& ag = Detour(index);
+    const Vector3 at = ToVector(ag.npos);
+    if (a.RemainingSteps == a.Steps && a.RemainingPath == a.PathVersion && a.RemainingAt == at) return a.Remaining;
     bool reachesEnd = false;
     float remaining = CornerRemaining(index, reachesEnd);
     if (!reachesEnd) {
@@ -261,7 +262,8 @@ float NavCrowd::Impl::RemainingDistance(int index) const {
         for (int i = 1; i < count; ++i) remaining += dtVdist(&corners[(i - 1) * 3], &corners[i * 3]);
     }
     a.Remaining = remaining;
-    a.RemainingFrame = Frame;
+    a.RemainingSteps = a.Steps;
+    a.RemainingAt = at;
     a.RemainingPath = a.PathVersion;
     return remaining;
 }
@@ -271,9 +273,16 @@ void NavCrowd::Update(float dt) {
     if (!(dt > 0)) return;
     ++m.Frame;
     m.RefreshFilters();
-    // Owners first, so searches start where the bodies are.
-    for (int i = 0; i < static_cast<int>(m.Agents.size()); ++i)
-        if (m.Agents[static_cast<size_t>(i)].Used) m.SyncOwner(i);
+    // Owners first, so searches start where the bodies are. A far agent takes up its owner's place
+    // only when it steps or may be searched for: in between nothing reads it.
+    const int slots = static_cast<int>(m.PhaseClock.size());
+    const int farPhase = m.Frame % slots;
+    for (int i = 0; i < static_cast<int>(m.Agents.size()); ++i) {
+        const NavCrowdAgent& a = m.Agents[static_cast<size_t>(i)];
+        if (!a.Used) continue;
+        if (slots > 1 && a.Params.Detail == NavDetail::Far && a.Phase != farPhase && !a.Queued) continue;
+        m.SyncOwner(i);
+    }
     for (int budget = m.Settings.MaxPathRequestsPerUpdate; budget > 0 && !m.Requests.empty();) {
         const int index = m.Requests.front();
         m.Requests.pop_front();
@@ -284,13 +293,11 @@ void NavCrowd::Update(float dt) {
         --budget;
     }
 
-    const int interval = static_cast<int>(m.PhaseClock.size());
     for (float& clock : m.PhaseClock) clock += dt;
     m.Step(dt, false, 0);
-    if (interval > 1) {
-        const int phase = m.Frame % interval;
-        m.Step(m.PhaseClock[static_cast<size_t>(phase)], true, phase);
-        m.PhaseClock[static_cast<size_t>(phase)] = 0;
+    if (slots > 1) {
+        m.Step(m.PhaseClock[static_cast<size_t>(farPhase)], true, farPhase);
+        m.PhaseClock[static_cast<size_t>(farPhase)] = 0;
     }
 }
 

@@ -216,6 +216,9 @@ Vector3 NavMeshAgent::nextPosition() const {
 void NavMeshAgent::SetNextPosition(const Vector3& position) {
     NavCrowd* crowd = JoinedCrowd();
     if (!crowd) return;
+    // A far agent that follows its body takes the body's place when it next steps, frames away:
+    // moving it along the mesh every frame between would be work nobody reads.
+    if (!UpdatePosition && IsFar()) return crowd->SetOwnerPosition(m_Id, position - Up(BaseOffset));
     crowd->SetPosition(m_Id, position - Up(BaseOffset));
     if (UpdatePosition) PlaceObject(*crowd);
 }

@@ -128,6 +128,7 @@ PhysicsWorld::Impl::Impl(const LayerTable& layers) : Layers(layers) {
     Config = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
     Dispatcher->setNearCallback(&ExactBoundsNearCallback);
+    detail::UseCapsuleBoxContacts(*Dispatcher, *Config, CapsuleBoxFirst, BoxCapsuleFirst);
     Broadphase = std::make_unique<btDbvtBroadphase>();
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     World = std::make_unique<TetherDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());

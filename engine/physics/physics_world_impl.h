@@ -17,6 +17,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/bullet_convert.h"
+#include "engine/physics/capsule_box_contact.h"
 #include "engine/physics/physics_world.h"
 
 namespace engine {
@@ -132,6 +133,7 @@ struct PhysicsWorld::Impl {
     float SleepLinear = 0.1f;
     float SleepAngular = 0.1f;
 
+    detail::CapsuleBoxAlgorithm::CreateFunc CapsuleBoxFirst, BoxCapsuleFirst;  // used by Dispatcher
     std::unique_ptr<btDefaultCollisionConfiguration> Config;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
     std::unique_ptr<btDbvtBroadphase> Broadphase;

@@ -116,6 +116,13 @@ void PhysicsWorld::Impl::ApplyFactors(BodySlot& s) {
     btVector3 linear = Factor(s.Desc.FreezePosition), angular = Factor(s.Desc.FreezeRotation);
     rb->setLinearFactor(linear);
     rb->setAngularFactor(angular);
+    // A body nothing can turn has no spin to keep: the solver's gyroscopic term would be worked out
+    // for it every step only to come to nothing.
+    const AxisFlags& frozen = s.Desc.FreezeRotation;
+    if (frozen.X && frozen.Y && frozen.Z)
+        rb->setFlags(rb->getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+    else
+        rb->setFlags(rb->getFlags() | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
     if (s.Desc.Type == BodyType::Dynamic) {
         rb->setLinearVelocity(rb->getLinearVelocity() * linear);
         rb->setAngularVelocity(rb->getAngularVelocity() * angular);

@@ -119,15 +119,28 @@ void FigureRenderer::Draw(DrawList& list, const RenderContext&) {
     m_Figure.Draw(list, t.Position(), t.Rotation(), m_LastPose);
 }
 
+float FigureRenderer::CyclesPerSecond(float speed) const {
+    // The walk cycle follows the ground covered: one cycle is two steps, longer when running.
+    speed = std::max(0.0f, speed);
+    const float stride = (Height / 1.8f) * mathf::Lerp(1.3f, 2.6f, mathf::InverseLerp(1.5f, 5.5f, speed));
+    return speed / std::max(stride, 0.1f);
+}
+
 void FigureRenderer::Advance(float deltaTime) {
     Refresh();
-    const bool firstPose = !m_Posed;
     MeasuredSpeed(GetWorld().Time().time);
+    // Nobody saw it last frame: keep its walk cycle going on the speed it moves at and leave the pose
+    // to be worked out when it is drawn (Draw poses a figure left unposed), without a cross-fade
+    // from a pose nobody saw. Most of a busy city is off screen, and posing is most of its cost.
+    if (m_EverPosed && !IsVisible()) {
+        m_Phase += deltaTime * CyclesPerSecond(m_Speed);
+        m_Phase -= std::floor(m_Phase);
+        m_Posed = false;
+        return;
+    }
+    const bool firstPose = !m_Posed;
     const FigureAnimation a = CurrentAnimation();
-    // The walk cycle follows the ground covered: one cycle is two steps, longer when running.
-    const float speed = std::max(0.0f, a.Params.ForwardSpeed);
-    const float stride = (Height / 1.8f) * mathf::Lerp(1.3f, 2.6f, mathf::InverseLerp(1.5f, 5.5f, speed));
-    m_Phase += deltaTime * speed / std::max(stride, 0.1f);
+    m_Phase += deltaTime * CyclesPerSecond(a.Params.ForwardSpeed);
     m_Phase -= std::floor(m_Phase);
 
     const FigurePose target = PoseOf(a, m_Phase);
@@ -141,7 +154,7 @@ void FigureRenderer::Advance(float deltaTime) {
     m_ShownUpper = a.UpperBodyOnly;
     m_Fade = std::min(1.0f, m_Fade + deltaTime / kFadeSeconds);
     m_LastPose = m_Fade < 1.0f ? FigurePose::Blend(m_FadeFrom, target, Smooth(m_Fade)) : target;
-    m_Posed = true;
+    m_Posed = m_EverPosed = true;
 }
 
 }  // namespace engine

@@ -44,8 +44,9 @@ public:
     FigureRenderer() { m_Advances = true; }
     /// The outfit is chosen here, when the figure appears, not when it is first drawn.
     void OnEnable() override;
-    /// Poses the figure every frame, drawn or not, so a picture taken at any time (a window's
-    /// frame or a screenshot run's only drawn frame) shows the pose of that time [s, scaled].
+    /// Poses the figure every frame it was seen in last, and keeps the walk cycle of an unseen one
+    /// going; a figure drawn unposed is posed then, so a picture taken at any time (a window's frame
+    /// or a screenshot run's only drawn frame) shows the pose of that time [s, scaled].
     void Advance(float deltaTime) override;
     Bounds WorldBounds() const override;
     void Draw(DrawList& list, const RenderContext& context) override;
@@ -53,6 +54,8 @@ public:
 private:
     void Refresh();
     float MeasuredSpeed(double time);
+    /// Walk cycles per second at this forward speed [1/s].
+    float CyclesPerSecond(float speed) const;
 
     CharacterFigure m_Figure;
     bool m_Built = false;
@@ -73,7 +76,8 @@ private:
     PoseCategory m_Shown = PoseCategory::Idle;
     bool m_ShownUpper = false;
     FigurePose m_LastPose;
-    bool m_Posed = false;
+    bool m_Posed = false;      // m_LastPose is this frame's
+    bool m_EverPosed = false;
     FigurePose m_FadeFrom;
     float m_Fade = 1.0f;  // 0..1 through the current cross-fade
 };

@@ -17,6 +17,11 @@ namespace {
 // Far from the player (its agent's IsFar) a body checks the ground and its headroom once in this
 // many frames [frames].
 constexpr std::int64_t kFarGroundCheckInterval = 4;
+// A body standing where its agent stands casts its ground ray once in this many frames [frames].
+constexpr std::int64_t kMeshGroundRefreshInterval = 16;
+// How far above or below its agent's point of the walkable mesh a body still stands on it: the mesh
+// follows the ground to a few centimetres, and a kerb is higher than this [m].
+constexpr float kMeshGroundTolerance = 0.1f;
 // The ground ray starts a little above the feet so that it begins inside the body, not under the floor.
 constexpr float kGroundRayLift = 0.1f;
 constexpr float kAnimatorDampTime = 0.1f;
@@ -106,8 +111,13 @@ void GroundLocomotion::CheckGroundStatus() {
     const engine::Rigidbody* body = m_Rigidbody.Get();
     if (m_IsGrounded && !(body && body->velocity().y > 0.01f)) {
         if (const engine::NavMeshAgent* agent = m_Agent.Get()) {
+            const std::int64_t frame = GetWorld().Time().frameCount + m_GroundStagger;
+            // Standing where its agent stands, the body is on the ground: the walkable mesh lies on
+            // it, so the agent already knows what the ray would find. A ray now and then still takes
+            // the ground's slope.
+            if (frame % kMeshGroundRefreshInterval != 0 && StandsOnAgentsGround(*agent)) return;
             const std::int64_t interval = agent->IsFar() ? kFarGroundCheckInterval : kNearGroundCheckInterval;
-            if ((GetWorld().Time().frameCount + m_GroundStagger) % interval != 0) return;
+            if (frame % interval != 0) return;
         }
     }
     const Vector3 origin = GetTransform().Position() + Vector3::Up() * kGroundRayLift;
@@ -123,6 +133,11 @@ void GroundLocomotion::CheckGroundStatus() {
         m_GroundNormal = Vector3::Up();
         SetRootMotion(false);
     }
+}
+
+bool GroundLocomotion::StandsOnAgentsGround(const engine::NavMeshAgent& agent) const {
+    if (!agent.IsActiveAndEnabled() || !agent.isOnNavMesh()) return false;
+    return std::abs(GetTransform().Position().y - agent.nextPosition().y) <= kMeshGroundTolerance;
 }
 
 void GroundLocomotion::ApplyExtraTurnRotation() {
@@ -196,8 +211,10 @@ bool GroundLocomotion::ScaleCapsuleForCrouching(bool crouch) {
         m_Crouching = true;
         return false;
     }
-    capsule->SetHeight(m_CapsuleHeight);
-    capsule->SetCenter(m_CapsuleCenter);
+    // Standing up again; one already standing is left alone, so its collider is not handed to the
+    // physics again every frame for nothing.
+    if (capsule->Height != m_CapsuleHeight) capsule->SetHeight(m_CapsuleHeight);
+    if (!(capsule->Center == m_CapsuleCenter)) capsule->SetCenter(m_CapsuleCenter);
     m_Crouching = false;
     return true;
 }

@@ -106,6 +106,8 @@ private:
     /// An agent that leaves the moving to the body is told where the body went.
     void FollowWithAgent();
     void CheckGroundStatus();
+    /// The body stands at its agent's point of the walkable mesh (the agent on the mesh, the heights within a few centimetres).
+    bool StandsOnAgentsGround(const engine::NavMeshAgent& agent) const;
     void HandleGroundedMovement(bool crouch, bool jump);
     void HandleAirborneMovement();
     void ApplyExtraTurnRotation();
