@@ -28,6 +28,8 @@ namespace {
 constexpr float kWalkShare = 0.5f;
 // Below this the agent has nowhere left to go [m/s].
 constexpr float kIdleVelocity = 0.1f;
+// A far walker steers once in this many frames [frames].
+constexpr std::int64_t kFarMoveInterval = 2;
 // Random points tried per frame before waiting for the next one.
 constexpr int kTargetTries = 3;
 
@@ -90,6 +92,11 @@ void AICharacterControl::Update() {
     MuckAbout();
     ThirdPersonCharacter* body = m_Character.Get();
     if (!body) return;
+    // Far from the player (or out of his sight) a walker on the ground steers every other frame,
+    // making up the time it skipped; its root motion carries it on between.
+    if (a->IsFar() && body->IsGrounded() &&
+        (GetWorld().Time().frameCount + static_cast<std::int64_t>(GetObject()->Id())) % kFarMoveInterval != 0)
+        return;
     if (a->remainingDistance() > a->GetStoppingDistance()) {
         body->Move(a->desiredVelocity() * kWalkShare, false, false);
     } else {

@@ -151,8 +151,10 @@ TEST(AICharacterControl, RootMotionAloneCarriesTheBodyAndTheAgentFollows) {
         const char* name;
         bool scared;
         float lowest, highest;  // ground speed [m/s]
+        bool far;               // far from the player: steers every other frame, its agent steps every fourth
     };
-    for (const Case c : {Case{"calm", false, 1.0f, 1.6f}, Case{"frightened", true, 2.4f, 3.3f}}) {
+    for (const Case c : {Case{"calm", false, 1.0f, 1.6f, false}, Case{"frightened", true, 2.4f, 3.3f, false},
+                         Case{"calm, far", false, 1.0f, 1.6f, true}, Case{"frightened, far", true, 2.4f, 3.3f, true}}) {
         SCOPED_TRACE(c.name);
         PedestrianScene scene;
         Object* o = scene.AddPedestrian({-10, 0, -15});
@@ -160,6 +162,7 @@ TEST(AICharacterControl, RootMotionAloneCarriesTheBodyAndTheAgentFollows) {
         auto* ai = o->GetComponent<AICharacterControl>();
         NavMeshAgent* agent = ai->agent();
         ASSERT_NE(agent, nullptr);
+        agent->SetFar(c.far);
         // A long straight walk up the sidewalk, with no wandering off on the way.
         scene.Run(0.5f);
         agent->SetDestination({-10, 0, 18});
@@ -181,7 +184,15 @@ TEST(AICharacterControl, RootMotionAloneCarriesTheBodyAndTheAgentFollows) {
         EXPECT_GT(speed, c.lowest);
         EXPECT_LT(speed, c.highest);
         EXPECT_NEAR(shown / frames, speed, 0.25f) << "the walk shown is the ground covered";
-        EXPECT_LT(drift, 0.3f) << "the agent stays with the body";
+        EXPECT_LT(drift, c.far ? 0.4f : 0.3f) << "the agent stays with the body";
+        // And it gets there, along the sidewalk.
+        const Vector3 end{-10, 0, 18};
+        for (int i = 0; i < 60 * 40 && Flat(o->GetTransform().Position(), end) > 1.0f; ++i) {
+            scene.Frame();
+            ASSERT_LT(o->GetTransform().Position().x, 0.5f) << "walked onto the road at frame " << i;
+        }
+        EXPECT_LT(Flat(o->GetTransform().Position(), end), 1.0f);
+        EXPECT_EQ(scene.World.ComponentFaults(), 0);
     }
 }
 

@@ -68,6 +68,15 @@ void GroundLocomotion::Start() {
 void GroundLocomotion::Move(Vector3 move, bool crouch, bool jump) {
     // A webbed or frozen body is disabled by others; its owner may still be calling.
     if (!Enabled()) return;
+    // Turning, the animator's damping and the step cycle run on the time since the last move: an
+    // owner may move a far body only every few frames.
+    const double now = GetWorld().Time().time;
+    const float frame = GetWorld().DeltaTime();
+    m_MoveDeltaTime = m_LastMoveTime >= 0.0 && now > m_LastMoveTime
+                          ? std::min(static_cast<float>(now - m_LastMoveTime), kMaxMoveDeltaTime)
+                          : frame;
+    if (!(m_MoveDeltaTime > 0.0f)) m_MoveDeltaTime = frame;
+    m_LastMoveTime = now;
     FollowWithAgent();
     if (move.SqrMagnitude() > 1.0f) move = move.Normalized();
     move = GetTransform().InverseTransformDirection(move);
@@ -143,7 +152,7 @@ bool GroundLocomotion::StandsOnAgentsGround(const engine::NavMeshAgent& agent) c
 void GroundLocomotion::ApplyExtraTurnRotation() {
     const float turnSpeed = engine::mathf::Lerp(m_StationaryTurnSpeed, m_MovingTurnSpeed, m_ForwardAmount);
     engine::Transform& t = GetTransform();
-    const float angle = m_TurnAmount * turnSpeed * GetWorld().DeltaTime();
+    const float angle = m_TurnAmount * turnSpeed * m_MoveDeltaTime;
     // No turn leaves the object as it stands, so its body is not placed again for nothing.
     if (angle != 0.0f) t.Rotate(t.Up(), angle);
 }
@@ -239,7 +248,7 @@ void GroundLocomotion::UpdateAnimator(const Vector3& move) {
             m_Params.Jump = instance->ParameterId("Jump");
             m_Params.JumpLeg = instance->ParameterId("JumpLeg");
         }
-        const float dt = GetWorld().DeltaTime();
+        const float dt = m_MoveDeltaTime;
         instance->SetFloat(m_Params.Forward, m_ForwardAmount, kAnimatorDampTime, dt);
         instance->SetFloat(m_Params.Turn, m_TurnAmount, kAnimatorDampTime, dt);
         instance->SetBool(m_Params.Crouch, m_Crouching);
@@ -262,9 +271,9 @@ void GroundLocomotion::UpdateAnimator(const Vector3& move) {
 
 void GroundLocomotion::ProgressStepCycle(float speed) {
     const engine::Rigidbody* body = m_Rigidbody.Get();
-    // The cycle runs on the frame's time: Move is called once per frame, so counting physics steps
-    // would make the footstep rate follow the frame rate.
-    if (body && body->velocity().SqrMagnitude() > 0) m_StepCycle += GetWorld().DeltaTime() * speed;
+    // The cycle runs on the time between moves, not on physics steps, which would make the footstep
+    // rate follow the frame rate.
+    if (body && body->velocity().SqrMagnitude() > 0) m_StepCycle += m_MoveDeltaTime * speed;
     if (m_StepCycle <= m_NextStep) return;
     m_NextStep = m_StepCycle + m_StepInterval;
     if (footsSoundActive) PlayFootStepAudio();

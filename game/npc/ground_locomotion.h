@@ -36,6 +36,8 @@ public:
     /// While the body moves up the ground ray is kept this short [m], so that it cannot find the
     /// ground it has just left.
     static constexpr float kRisingGroundCheckDistance = 0.01f;
+    /// The longest time one move makes up for (a body left unmoved longer does not spin round) [s].
+    static constexpr float kMaxMoveDeltaTime = 0.1f;
 
     /// Turn rate while moving forward [deg/s per rad of turn amount].
     float m_MovingTurnSpeed = 360;
@@ -133,6 +135,8 @@ private:
     engine::Handle<engine::NavMeshAgent> m_Agent;
     std::uint32_t m_GroundStagger = 0;
     bool m_IsGrounded = false;
+    double m_LastMoveTime = -1.0;  // [s, game time]
+    float m_MoveDeltaTime = 0.0f;   // since the last move [s]
     float m_OrigGroundCheckDistance = 0.1f;
     float m_TurnAmount = 0;
     float m_ForwardAmount = 0;
