@@ -52,6 +52,7 @@ struct NavCrowdAgent {
     mutable int RemainingPath = -1;
     mutable float Remaining = 0;
     int PathVersion = 0;
+    Vector3 PlannedFor;  // the destination the current path was searched or moved for
 };
 
 struct NavCrowd::Impl {
@@ -90,6 +91,8 @@ struct NavCrowd::Impl {
     void ApplyParams(int index, float speed);
     void Queue(int index);
     void ProcessRequest(int index);
+    bool Retarget(int index);
+    void AdoptPath(int index, dtPolyRef endRef, dtPolyRef last, float* target, bool extendable);
     void KeepOffWalls(int index, dtPolyRef endRef, const float* end);
     void FailRequest(int index);
     bool PlaceOnMesh(int index, const float* point);

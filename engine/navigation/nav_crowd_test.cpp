@@ -1,5 +1,6 @@
 #include "engine/navigation/nav_crowd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,60 @@ TEST_F(CrowdTest, WalksAroundTheBuildingWithShrinkingRemainingDistanceAndSteadyD
     EXPECT_LT(crowd.Velocity(id).Magnitude(), 0.05f);
     EXPECT_TRUE(crowd.HasPath(id));
     EXPECT_FALSE(crowd.IsStuck(id));
+}
+
+// A chaser given a destination that moves a little every frame (a fighter after a walking hero)
+// keeps a path as long as a fresh search from where it stands would find (a second crowd's agent
+// put there and sent to the same point), whether the point slides along open ground, through a
+// building's edge (off the mesh), up onto a platform nobody can reach, or across a thin wall, where
+// the way to the other side goes round its end.
+TEST_F(CrowdTest, AMovingDestinationKeepsThePathAFreshSearchWouldFind) {
+    NavBuildInput walled;
+    walled.AddQuad({-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20});
+    const NavBox wall{{0, 1.5f, -5}, {0.3f, 3, 30}, 0};  // x -0.15..0.15, z -20..10: open beyond z 10
+    walled.AddBoxSurfaces(wall);
+    walled.Obstacles = {wall};
+    const NavMesh wallMesh(walled, StreetBlockSettings());
+    struct Case {
+        const char* Name;
+        const NavMesh* Mesh;
+        Vector3 Chaser, From, To;
+        float Rise;  // the point jumps up by this halfway along [m]
+    };
+    const Case cases[] = {
+        {"along the building", s_Mesh, {24, 0, -14}, {7.5f, 0, -12}, {7.5f, 0, 12}, 0},
+        {"through the building's edge", s_Mesh, {15, 0, -15}, {10, 0, -9}, {10, 0, 9}, 0},
+        {"onto the platform", s_Mesh, {-5, 0, 10}, {-12, 0, 20}, {-20, 0, 20}, 3.0f},
+        {"across a thin wall", &wallMesh, {-5, 0, -10}, {-3, 0, -10}, {3, 0, -10}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NavCrowd local(*c.Mesh), probe(*c.Mesh);
+        const NavAgentId id = local.AddAgent(c.Chaser, Walker());
+        const NavAgentId fresh = probe.AddAgent(c.Chaser, Walker());
+        constexpr int kFrames = 900;  // 15 s: the point walks at about 1.3 m/s
+        float worst = 0;
+        int compared = 0;
+        Vector3 point = c.From;
+        for (int i = 0; i <= kFrames; ++i) {
+            const float u = static_cast<float>(i) / kFrames;
+            point = c.From + (c.To - c.From) * u + Vector3{0, u >= 0.5f ? c.Rise : 0.0f, 0};
+            ASSERT_TRUE(local.SetDestination(id, point));
+            local.Update(kDt);
+            if (i % 10 || local.PathPending(id) || !local.HasPath(id)) continue;
+            ASSERT_TRUE(probe.Warp(fresh, local.Position(id)));
+            ASSERT_TRUE(probe.SetDestination(fresh, point));
+            probe.Update(kDt);
+            ASSERT_TRUE(probe.HasPath(fresh));
+            worst = std::max(worst, std::fabs(local.RemainingDistance(id) - probe.RemainingDistance(fresh)));
+            ++compared;
+        }
+        EXPECT_GT(compared, 80);
+        EXPECT_LT(worst, 0.3f);
+        for (int i = 0; i < 3000 && !local.HasArrived(id); ++i) local.Update(kDt);
+        EXPECT_TRUE(local.HasArrived(id));
+        EXPECT_LT(Flat(local.Position(id) - probe.PathEndPosition(fresh)), 0.3f);
+    }
 }
 
 TEST_F(CrowdTest, StoppingDistanceIsHonouredWithAndWithoutBraking) {

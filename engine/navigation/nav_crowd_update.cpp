@@ -16,6 +16,11 @@ Vector3 ToVector(const float* v) { return {v[0], v[1], v[2]}; }
 
 // An owner further than this from its agent in one frame has teleported its body [m].
 constexpr float kOwnerJump = 1.0f;
+// A new destination within this of the one the path was made for may slide the path's end [m].
+constexpr float kRetargetReach = 1.0f;
+constexpr float kRetargetRise = 0.5f;
+// The slide must end this close to the point asked for, else a wall or the mesh's edge stopped it [m].
+constexpr float kRetargetMiss = 0.01f;
 
 }  // namespace
 
@@ -50,11 +55,46 @@ void NavCrowd::Impl::KeepOffWalls(int index, dtPolyRef endRef, const float* end)
     ag.corridor.moveTargetPosition(moved, Query.get(), &filter);
 }
 
+// A destination that moved a little from the one the path was made for (a fighter re-planning to a
+// walking hero every frame) slides the corridor's end along the mesh instead of searching again. It
+// is taken only when the slide reaches the point itself, on a polygon within a climb of its height,
+// the polygon a fresh search would pick; anything else (a wall, a kerb's drop, the mesh's edge, a
+// partial path) is searched afresh.
+bool NavCrowd::Impl::Retarget(int index) {
+    NavCrowdAgent& a = Agent(index);
+    dtCrowdAgent& ag = Detour(index);
+    if (!a.HasPath || ag.partial || ag.state != DT_CROWDAGENT_STATE_WALKING || ag.corridor.getPathCount() < 1 ||
+        ag.targetState != DT_CROWDAGENT_TARGET_VALID)
+        return false;
+    const float dx = a.Destination.x - a.PlannedFor.x, dz = a.Destination.z - a.PlannedFor.z;
+    if (dx * dx + dz * dz > kRetargetReach * kRetargetReach || std::fabs(a.Destination.y - a.PlannedFor.y) > kRetargetRise)
+        return false;
+    const dtQueryFilter& filter = FilterOf(index);
+    if (!Query->isValidPolyRef(ag.corridor.getFirstPoly(), &filter) ||
+        !Query->isValidPolyRef(ag.corridor.getLastPoly(), &filter))
+        return false;
+    if (!ag.corridor.moveTargetPosition(&a.Destination.x, Query.get(), &filter)) return false;
+    if (dtVdist2DSqr(ag.corridor.getTarget(), &a.Destination.x) > kRetargetMiss * kRetargetMiss) return false;
+    const dtPolyRef last = ag.corridor.getLastPoly();
+    float target[3];
+    dtVcopy(target, &a.Destination.x);
+    float height = 0;
+    if (dtStatusFailed(Query->getPolyHeight(last, target, &height)) ||
+        std::fabs(height - target[1]) > Mesh->Settings.MaxClimb)
+        return false;
+    target[1] = height;
+    // The same polygon: this second slide only sets the end's height.
+    if (!ag.corridor.moveTargetPosition(target, Query.get(), &filter) || ag.corridor.getLastPoly() != last) return false;
+    AdoptPath(index, last, last, target, false);
+    return true;
+}
+
 void NavCrowd::Impl::ProcessRequest(int index) {
     NavCrowdAgent& a = Agent(index);
     dtCrowdAgent& ag = Detour(index);
     a.Pending = false;
     if (!a.HasDestination) return;
+    if (Retarget(index)) return;
     const dtQueryFilter& filter = FilterOf(index);
     if (ag.state != DT_CROWDAGENT_STATE_WALKING || !Query->isValidPolyRef(ag.corridor.getFirstPoly(), &filter)) {
         float here[3];
@@ -83,12 +123,24 @@ void NavCrowd::Impl::ProcessRequest(int index) {
         extendable = dtStatusDetail(status, DT_OUT_OF_NODES) || count == static_cast<int>(PathBuffer.size());
     }
     ag.corridor.setCorridor(target, PathBuffer.data(), count);
+    float wanted[3];
+    dtVcopy(wanted, endPos);
+    AdoptPath(index, endRef, last, extendable ? wanted : target, extendable);
+}
+
+// What a new or moved path sets, after the corridor holds it. The walls round the agent do not
+// depend on its path, so its local boundary is kept (a fresh placement on the mesh resets it).
+void NavCrowd::Impl::AdoptPath(int index, dtPolyRef endRef, dtPolyRef last, float* wanted, bool extendable) {
+    NavCrowdAgent& a = Agent(index);
+    dtCrowdAgent& ag = Detour(index);
+    const dtQueryFilter& filter = FilterOf(index);
+    float target[3];
+    dtVcopy(target, ag.corridor.getTarget());
     KeepOffWalls(index, last, target);
     dtVcopy(target, ag.corridor.getTarget());
-    ag.boundary.reset();
     ag.partial = last != endRef;
     ag.targetRef = extendable ? endRef : last;
-    dtVcopy(ag.targetPos, extendable ? endPos : target);
+    dtVcopy(ag.targetPos, extendable ? wanted : target);
     ag.targetPathqRef = DT_PATHQ_INVALID;
     ag.targetReplan = false;
     ag.targetReplanTime = 0;
@@ -99,6 +151,7 @@ void NavCrowd::Impl::ProcessRequest(int index) {
 
     a.HasPath = true;
     a.DestinationRef = endRef;
+    a.PlannedFor = a.Destination;
     a.Stuck = false;
     a.StuckClock = 0;
     a.StuckAnchor = ToVector(ag.npos);
