@@ -43,6 +43,14 @@ struct RayHit {
     Transform* transform = nullptr;
 };
 
+/// One of several sphere casts along the same ray (Physics::SphereCasts).
+struct SphereCastAsk {
+    float Radius = 0;  // [m]
+    uint32_t LayerMask = ~0u;
+    /// Colliders of this body are skipped.
+    const Rigidbody* Ignore = nullptr;
+};
+
 /// Whether a query reports trigger colliders.
 enum class QueryTriggerInteraction {
     UseGlobal,  ///< as PhysicsSystem::QueriesHitTriggers says (true unless changed)

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -290,3 +292,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.Name); });
 
 }  // namespace
+
+// Sphere casts sharing one walk answer each query exactly as a cast of its own: the same collider,
+// distance, point and normal, or the same miss, for different radii, masks, triggers and an ignored
+// body, on a street of boxes, balls, capsules, a two-box car and a trigger zone.
+TEST(PhysicsQueries, SharedSphereCastsAnswerAsEachCastAlone) {
+    enum Layer { Street = 0, Car = 1, Person = 2, Zone = 3 };
+    PhysicsWorld world;
+    std::uint32_t state = 777;
+    auto uniform = [&state](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    ColliderDesc ground = ColliderDesc::Box({}, {80, 1, 80});
+    ground.LocalPosition = {0, -0.5f, 0};
+    world.CreateCollider(ground);
+    std::vector<BodyHandle> bodies;
+    for (int i = 0; i < 60; ++i) {
+        BodyDesc desc;
+        desc.Type = i % 3 ? BodyType::Kinematic : BodyType::Dynamic;
+        desc.UseGravity = false;
+        desc.Position = {uniform(-20, 20), uniform(0.2f, 2.0f), uniform(-20, 20)};
+        desc.Rotation = Quaternion::Euler(uniform(-20, 20), uniform(0, 360), uniform(-20, 20));
+        const BodyHandle body = world.CreateBody(desc);
+        bodies.push_back(body);
+        ColliderDesc part;
+        switch (i % 5) {
+            case 0: part = ColliderDesc::Box({}, {1.8f, 1.4f, 4.2f}); part.Layer = Car; break;
+            case 1: part = ColliderDesc::Capsule({}, 0.35f, 1.8f); part.Layer = Person; break;
+            case 2: part = ColliderDesc::Sphere({}, uniform(0.2f, 1.0f)); part.Layer = Person; break;
+            case 3: part = ColliderDesc::Box({}, {uniform(0.3f, 3), uniform(0.3f, 3), uniform(0.3f, 3)}); part.Layer = Street; break;
+            default: part = ColliderDesc::Box({}, {2, 2, 2}); part.Layer = Zone; part.Trigger = true; break;
+        }
+        world.CreateCollider(part, body);
+        if (i % 5 == 0) world.CreateCollider(Placed(ColliderDesc::Box({}, {1.6f, 0.6f, 2.0f}), {0, 0.9f, -0.3f}), body);
+    }
+    const auto same = [](const std::optional<RaycastHit>& a, const std::optional<RaycastHit>& b) {
+        if (a.has_value() != b.has_value()) return false;
+        if (!a) return true;
+        return a->Collider == b->Collider && a->Body == b->Body && std::fabs(a->Distance - b->Distance) <= 1e-5f &&
+               Vector3::Distance(a->Point, b->Point) <= 1e-4f && Vector3::Distance(a->Normal, b->Normal) <= 1e-4f;
+    };
+    int found = 0, missed = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Vector3 origin{uniform(-25, 25), uniform(0.3f, 2.5f), uniform(-25, 25)};
+        const Vector3 direction{uniform(-1, 1), uniform(-0.2f, 0.2f), uniform(-1, 1)};
+        const float length = uniform(1, 30);
+        const SphereCastQuery queries[3] = {
+            {uniform(0.1f, 0.9f), {1u << Car, false, bodies[static_cast<size_t>(i) % bodies.size()]}},
+            {uniform(0.1f, 1.2f), {(1u << Person) | (1u << Street), false, {}}},
+            {uniform(0.1f, 0.5f), {kAllLayers, true, {}}},
+        };
+        std::optional<RaycastHit> together[3];
+        world.SphereCasts(origin, direction, length, queries, together);
+        for (int q = 0; q < 3; ++q) {
+            const auto alone = world.SphereCast(origin, queries[q].Radius, direction, length, queries[q].Filter);
+            EXPECT_TRUE(same(together[q], alone)) << "cast " << i << " query " << q;
+            (alone ? found : missed) += 1;
+        }
+    }
+    EXPECT_GT(found, 300);
+    EXPECT_GT(missed, 100);
+    std::optional<RaycastHit> answers[PhysicsWorld::kMaxSphereCasts + 1];
+    const SphereCastQuery tooMany[PhysicsWorld::kMaxSphereCasts + 1] = {};
+    EXPECT_THROW(world.SphereCasts({}, {0, 0, 1}, 5, tooMany, answers), std::invalid_argument);
+}

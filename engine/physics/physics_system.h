@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,11 @@ public:
                     float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
                     const Rigidbody* ignore = nullptr);
+    /// Several SphereCasts from one origin along one direction for the price of about one walk of
+    /// the broadphase; found[i] and hits[i] are what SphereCast answers for asks[i] alone.
+    void SphereCasts(const Vector3& origin, const Vector3& direction, float maxDistance,
+                     std::span<const SphereCastAsk> asks, std::span<RayHit> hits, std::span<bool> found,
+                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// Every collider the swept sphere meets, nearest first, one hit each.
     std::vector<RayHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                       float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
@@ -204,6 +210,9 @@ std::vector<RayHit> RaycastAll(World& world, const Vector3& origin, const Vector
 bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3& direction, RayHit& hit,
                 float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, const Rigidbody* ignore = nullptr);
+void SphereCasts(World& world, const Vector3& origin, const Vector3& direction, float maxDistance,
+                 std::span<const SphereCastAsk> asks, std::span<RayHit> hits, std::span<bool> found,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 std::vector<RayHit> SphereCastAll(World& world, const Vector3& origin, float radius, const Vector3& direction,
                                   float maxDistance = INFINITY, uint32_t layerMask = kAllLayers,
                                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);

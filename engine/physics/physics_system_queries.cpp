@@ -1,5 +1,10 @@
 // Ray casts, sphere casts and overlaps in component terms, and the Physics:: shortcuts.
 
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_owner.h"
@@ -76,6 +81,36 @@ bool PhysicsSystem::SphereCast(const Vector3& origin, float radius, const Vector
     return false;
 }
 
+void PhysicsSystem::SphereCasts(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                std::span<const SphereCastAsk> asks, std::span<RayHit> hits, std::span<bool> found,
+                                QueryTriggerInteraction triggers) {
+    if (asks.size() > static_cast<size_t>(PhysicsWorld::kMaxSphereCasts) || hits.size() < asks.size() ||
+        found.size() < asks.size())
+        throw std::invalid_argument("physics: sphere casts need an answer each, at most " +
+                                    std::to_string(PhysicsWorld::kMaxSphereCasts));
+    Flush();
+    SphereCastQuery queries[PhysicsWorld::kMaxSphereCasts];
+    std::optional<RaycastHit> nearest[PhysicsWorld::kMaxSphereCasts];
+    for (size_t i = 0; i < asks.size(); ++i)
+        queries[i] = {asks[i].Radius,
+                      {asks[i].LayerMask, HitsTriggers(triggers), asks[i].Ignore ? asks[i].Ignore->NativeHandle() : BodyHandle{}}};
+    m_Physics->SphereCasts(origin, direction, maxDistance, std::span(queries, asks.size()), std::span(nearest, asks.size()));
+    for (size_t i = 0; i < asks.size(); ++i) {
+        found[i] = false;
+        if (!nearest[i]) continue;
+        if (ToRayHit(*nearest[i], hits[i])) {
+            found[i] = true;
+            continue;
+        }
+        // The nearest is a ragdoll bone: look past it, as SphereCast does.
+        for (const RaycastHit& h : m_Physics->SphereCastAll(origin, asks[i].Radius, direction, maxDistance, queries[i].Filter))
+            if (ToRayHit(h, hits[i])) {
+                found[i] = true;
+                break;
+            }
+    }
+}
+
 std::vector<RayHit> PhysicsSystem::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                                  float maxDistance, uint32_t layerMask,
                                                  QueryTriggerInteraction triggers) {
@@ -143,6 +178,13 @@ bool SphereCast(World& world, const Vector3& origin, float radius, const Vector3
                 float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers, const Rigidbody* ignore) {
     PhysicsSystem* s = PhysicsSystem::Of(world);
     return s && s->SphereCast(origin, radius, direction, hit, maxDistance, layerMask, triggers, ignore);
+}
+
+void SphereCasts(World& world, const Vector3& origin, const Vector3& direction, float maxDistance,
+                 std::span<const SphereCastAsk> asks, std::span<RayHit> hits, std::span<bool> found,
+                 QueryTriggerInteraction triggers) {
+    if (PhysicsSystem* s = PhysicsSystem::Of(world)) return s->SphereCasts(origin, direction, maxDistance, asks, hits, found, triggers);
+    for (size_t i = 0; i < asks.size() && i < found.size(); ++i) found[i] = false;
 }
 
 std::vector<RayHit> SphereCastAll(World& world, const Vector3& origin, float radius, const Vector3& direction,

@@ -142,6 +142,12 @@ struct QueryFilter {
     BodyHandle IgnoreBody;
 };
 
+/// One of several sphere casts along the same ray (PhysicsWorld::SphereCasts).
+struct SphereCastQuery {
+    float Radius = 0.0f;  // [m]
+    QueryFilter Filter;
+};
+
 /// One hit of a ray or sphere cast. Body is null for a collider without a body.
 struct RaycastHit {
     /// Point on the hit collider's surface [m].

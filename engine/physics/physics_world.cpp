@@ -130,6 +130,9 @@ PhysicsWorld::Impl::Impl(const LayerTable& layers) : Layers(layers) {
     Dispatcher->setNearCallback(&ExactBoundsNearCallback);
     detail::UseCapsuleBoxContacts(*Dispatcher, *Config, CapsuleBoxFirst, BoxCapsuleFirst);
     Broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving body's broadphase box reaches half its size ahead, so a walker is re-filed in the
+    // tree every few steps instead of every other one; pairs stay exact (ExactBoundsNearCallback).
+    Broadphase->setVelocityPrediction(0.5f);
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     World = std::make_unique<TetherDynamicsWorld>(Dispatcher.get(), Broadphase.get(), Solver.get(), Config.get());
     World->setGravity(GravityValue);

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/math/quaternion.h"
@@ -157,6 +158,12 @@ public:
     /// Closest hit of a sphere of radius [m] swept maxDistance [m] along direction.
     std::optional<RaycastHit> SphereCast(const Vector3& origin, float radius, const Vector3& direction,
                                          float maxDistance, const QueryFilter& filter = {}) const;
+    /// Several sphere casts from one origin along one direction in a single walk of the broadphase,
+    /// each answered exactly as SphereCast answers it alone (out[i] for queries[i]). At most
+    /// kMaxSphereCasts queries; more throw std::invalid_argument.
+    static constexpr int kMaxSphereCasts = 4;
+    void SphereCasts(const Vector3& origin, const Vector3& direction, float maxDistance,
+                     std::span<const SphereCastQuery> queries, std::span<std::optional<RaycastHit>> out) const;
     /// Every collider the swept sphere meets, nearest first, one hit per collider.
     std::vector<RaycastHit> SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,
                                           float maxDistance, const QueryFilter& filter = {}) const;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -298,6 +302,32 @@ void SweepSphere(const PhysicsWorld::Impl& w, const btVector3& from, const btVec
     w.Broadphase->rayTest(from, from + unit * length, walk, -reach, reach);
 }
 
+// One walk for several sweeps along the same ray: the walk is widened by the largest sphere, so it
+// meets every leaf each smaller sweep's own walk would meet, in the same order.
+struct SharedSweepWalk : btBroadphaseRayCallback {
+    std::span<ExactSphereSweep*> Sweeps;
+
+    SharedSweepWalk(const btVector3& unit, float length, std::span<ExactSphereSweep*> sweeps) : Sweeps(sweeps) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = unit[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / unit[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+        }
+        m_lambda_max = length;
+    }
+
+    bool process(const btBroadphaseProxy* proxy) final {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        bool open = false;
+        for (ExactSphereSweep* sweep : Sweeps) {
+            if (sweep->Out.m_closestHitFraction == 0.0f) continue;
+            open = true;
+            if (sweep->Out.needsCollision(object->getBroadphaseHandle()))
+                sweep->Visit(object, *object->getCollisionShape(), object->getWorldTransform());
+        }
+        return open;
+    }
+};
+
 RaycastHit MakeHit(const PhysicsWorld::Impl& w, const Hit& h, const btVector3& point, float distance) {
     const ColliderSlot& c = w.Colliders[h.Collider];
     RaycastHit out;
@@ -366,6 +396,45 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float 
     SweepSphere(w, from, unit, maxDistance, radius, collector);
     if (collector.Best.Collider < 0) return std::nullopt;
     return MakeHit(w, collector.Best, collector.Best.Point, collector.Best.Fraction * maxDistance);
+}
+
+void PhysicsWorld::SphereCasts(const Vector3& origin, const Vector3& direction, float maxDistance,
+                               std::span<const SphereCastQuery> queries,
+                               std::span<std::optional<RaycastHit>> out) const {
+    if (queries.size() > static_cast<size_t>(kMaxSphereCasts))
+        throw std::invalid_argument("physics: at most " + std::to_string(kMaxSphereCasts) + " sphere casts share a walk");
+    if (out.size() < queries.size()) throw std::invalid_argument("physics: fewer answers than sphere casts");
+    for (size_t i = 0; i < queries.size(); ++i) out[i].reset();
+    const Impl& w = *m_Impl;
+    btVector3 unit;
+    if (!PrepareCast(direction, maxDistance, unit)) return;
+    const btVector3 from = ToBt(origin);
+    std::optional<btSphereShape> shapes[kMaxSphereCasts];
+    std::optional<SweepCollector> collectors[kMaxSphereCasts];
+    std::optional<ExactSphereSweep> sweeps[kMaxSphereCasts];
+    ExactSphereSweep* walking[kMaxSphereCasts];
+    int count = 0;
+    float widest = 0.0f;
+    int index[kMaxSphereCasts];
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const SphereCastQuery& q = queries[i];
+        if (!(q.Radius > 0.0f)) continue;  // as SphereCast: no sphere, no hit
+        shapes[count].emplace(q.Radius);
+        collectors[count].emplace(w, q.Filter, IgnoreSlot(w, q.Filter.IgnoreBody), nullptr, from, q.Radius);
+        sweeps[count].emplace(*shapes[count], from, unit, maxDistance, q.Radius, *collectors[count]);
+        walking[count] = &*sweeps[count];
+        index[count] = static_cast<int>(i);
+        widest = std::max(widest, q.Radius);
+        ++count;
+    }
+    if (count == 0) return;
+    SharedSweepWalk walk(unit, maxDistance, std::span<ExactSphereSweep*>(walking, static_cast<size_t>(count)));
+    const btVector3 reach(widest, widest, widest);
+    w.Broadphase->rayTest(from, from + unit * maxDistance, walk, -reach, reach);
+    for (int k = 0; k < count; ++k) {
+        const Hit& best = collectors[k]->Best;
+        if (best.Collider >= 0) out[static_cast<size_t>(index[k])] = MakeHit(w, best, best.Point, best.Fraction * maxDistance);
+    }
 }
 
 std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float radius, const Vector3& direction,

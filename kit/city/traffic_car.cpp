@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_system.h"
@@ -126,11 +127,19 @@ void TrafficCar::FixedUpdate() {
         m_Ahead = AheadAnswer{};
         m_Ahead.Valid = true;
         m_Ahead.At = s;
-        engine::RayHit hit;
-        // The car in front, going our way. The sweep starts inside our own body: skipping it spares a
+        // The car in front, going our way, and people in the way: two sweeps along one ray, in one
+        // walk of the physics. The car sweep starts inside our own body: skipping it spares a
         // penetration solve per step.
-        if (m_VehicleMask && engine::Physics::SphereCast(world, origin, carRadius, heading, hit, reach, m_VehicleMask,
-                                                         kSolidOnly, m_Body.Get())) {
+        const engine::SphereCastAsk asks[2] = {{carRadius, m_VehicleMask, m_Body.Get()}, {personRadius, m_HumanMask, nullptr}};
+        engine::RayHit hits[2];
+        bool found[2] = {false, false};
+        const int first = m_VehicleMask ? 0 : 1, count = m_HumanMask ? 2 - first : 1 - first;
+        if (count > 0)
+            engine::Physics::SphereCasts(world, origin, heading, reach, std::span(asks + first, static_cast<size_t>(count)),
+                                         std::span(hits + first, static_cast<size_t>(count)),
+                                         std::span(found + first, static_cast<size_t>(count)), kSolidOnly);
+        if (found[0]) {
+            const engine::RayHit& hit = hits[0];
             engine::Transform* other = hit.rigidbody ? &hit.rigidbody->GetTransform() : hit.transform;
             if (other && Vector3::Dot(other->Forward(), heading) > kFollowDot) {
                 m_Ahead.Leader = true;
@@ -139,11 +148,9 @@ void TrafficCar::FixedUpdate() {
                     hit.rigidbody ? std::max(0.0f, Vector3::Dot(hit.rigidbody->velocity(), heading)) : 0.0f;
             }
         }
-        // People in the way.
-        if (m_HumanMask &&
-            engine::Physics::SphereCast(world, origin, personRadius, heading, hit, reach, m_HumanMask, kSolidOnly)) {
+        if (found[1]) {
             m_Ahead.Person = true;
-            m_Ahead.PersonDistance = hit.distance;
+            m_Ahead.PersonDistance = hits[1].distance;
         }
     }
     const float came = s - m_Ahead.At;  // since the cast
