@@ -104,7 +104,9 @@ void NavCrowd::Impl::ApplyParams(int index, float speed) {
     // Far agents also skip turn anticipation: nobody sees them cut corners.
     d.updateFlags = p.Detail == NavDetail::Far ? 0 : DT_CROWD_ANTICIPATE_TURNS;
     if ((a.Steps + index) % straightenEvery == 0) d.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
-    if (quality != NavAvoidance::None) {
+    // An agent held to no speed (arrived, stopped) has nothing to steer: every avoidance sample
+    // would be the zero velocity it gets without them.
+    if (quality != NavAvoidance::None && speed > 0.0f) {
         d.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
         d.obstacleAvoidanceType = static_cast<unsigned char>(static_cast<int>(quality) - 1);
     }
