@@ -14,10 +14,16 @@ LookRegistry<CarStyle>& Looks() {
     static LookRegistry<CarStyle> looks;
     return looks;
 }
+std::uint32_t g_Registrations = 0;
 
 }  // namespace
 
-void CarStyle::Register(std::string_view name, CarStyleMaker make) { Looks().Register(name, std::move(make)); }
+void CarStyle::Register(std::string_view name, CarStyleMaker make) {
+    Looks().Register(name, std::move(make));
+    ++g_Registrations;
+}
+
+std::uint32_t CarStyle::Registrations() { return g_Registrations; }
 
 bool CarStyle::ForName(std::string_view name, std::uint32_t variation, CarStyle& out) {
     return Looks().Find(name, variation, out);

@@ -31,6 +31,8 @@ struct CarStyle {
     static void Register(std::string_view name, CarStyleMaker make);
     /// The look registered as name for this variation. False, leaving out alone, for an unknown name.
     static bool ForName(std::string_view name, std::uint32_t variation, CarStyle& out);
+    /// Raised by every Register, so what was looked up by name can be kept until then.
+    static std::uint32_t Registrations();
 };
 
 /// What moves on a car from frame to frame.

@@ -27,9 +27,16 @@ CarStyle CarRenderer::DrawnStyle() {
 
 Bounds CarRenderer::WorldBounds() const {
     const Transform& t = GetTransform();
-    CarStyle look;
-    CarStyle::ForName(Style, 0, look);
-    const float half = std::max(2.3f, 0.52f * look.Length);
+    // Asked of every car every frame: the look's length is kept until the name or the looks change.
+    if (!m_BoundsKnown || m_BoundsStyle != Style || m_BoundsRegistrations != CarStyle::Registrations()) {
+        CarStyle look;
+        CarStyle::ForName(Style, 0, look);
+        m_BoundsHalf = std::max(2.3f, 0.52f * look.Length);
+        m_BoundsStyle = Style;
+        m_BoundsRegistrations = CarStyle::Registrations();
+        m_BoundsKnown = true;
+    }
+    const float half = m_BoundsHalf;
     return {t.Position() + t.Rotation() * Vector3{0, 0.9f, 0}, {half, half, half}};
 }
 

@@ -46,6 +46,10 @@ private:
     float m_WheelSpin = 0.0f;  // [deg]
     Vector3 m_LastPosition;
     bool m_HasLast = false;
+    mutable bool m_BoundsKnown = false;
+    mutable std::string m_BoundsStyle;
+    mutable std::uint32_t m_BoundsRegistrations = 0;
+    mutable float m_BoundsHalf = 0.0f;
 };
 
 }  // namespace engine

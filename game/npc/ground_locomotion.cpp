@@ -17,6 +17,8 @@ namespace {
 // Far from the player (its agent's IsFar) a body checks the ground and its headroom once in this
 // many frames [frames].
 constexpr std::int64_t kFarGroundCheckInterval = 4;
+// A body within this of where it last asked about its headroom stands in the same spot [m].
+constexpr float kSameHeadroomSpot = 0.005f;
 // A body standing where its agent stands casts its ground ray once in this many frames [frames].
 constexpr std::int64_t kMeshGroundRefreshInterval = 16;
 // How far above or below its agent's point of the walkable mesh a body still stands on it: the mesh
@@ -196,13 +198,21 @@ bool GroundLocomotion::HeadroomBlocked() const {
 bool GroundLocomotion::HeadroomBlockedNow() {
     // Far from the player a body asks about the space above its head as seldom as about the ground
     // under its feet (the same frames), keeping the last answer between; near ones ask every time.
+    // A near body standing where it last asked (a fighter trading blows) keeps that answer as long as a
+    // far one keeps its own: what is above it is the city's still buildings.
+    const std::int64_t frame = GetWorld().Time().frameCount;
     if (m_HeadroomKnown) {
         const engine::NavMeshAgent* agent = m_Agent.Get();
-        if (agent && agent->IsFar() && (GetWorld().Time().frameCount + m_GroundStagger) % kFarGroundCheckInterval != 0)
+        if (agent && agent->IsFar() && (frame + m_GroundStagger) % kFarGroundCheckInterval != 0)
+            return m_HeadroomBlocked;
+        if (frame - m_HeadroomFrame < kFarGroundCheckInterval &&
+            (GetTransform().Position() - m_HeadroomAt).SqrMagnitude() <= kSameHeadroomSpot * kSameHeadroomSpot)
             return m_HeadroomBlocked;
     }
     m_HeadroomBlocked = HeadroomBlocked();
     m_HeadroomKnown = true;
+    m_HeadroomAt = GetTransform().Position();
+    m_HeadroomFrame = frame;
     return m_HeadroomBlocked;
 }
 

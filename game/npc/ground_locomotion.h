@@ -147,6 +147,8 @@ private:
     bool m_Crouching = false;
     bool m_HeadroomKnown = false;
     bool m_HeadroomBlocked = false;
+    engine::Vector3 m_HeadroomAt;        // where the last answer was cast from
+    std::int64_t m_HeadroomFrame = -1;   // and when
     float m_StepCycle = 0;
     float m_NextStep = 0;
     engine::Handle<engine::AudioSource> m_AudioSource;
