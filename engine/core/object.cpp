@@ -36,6 +36,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
     c->m_Object = this;
     c->m_Callbacks = c->Type().callbacks;
     m_Components.push_back(std::move(component));
+    ForgetLookups();
     if (auto* t = dynamic_cast<Transform*>(c)) m_Transform = t;
     if (!m_Constructing) m_World->RefreshLive(c);
 }

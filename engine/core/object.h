@@ -2,11 +2,13 @@
 // Objects: named, tagged, layered containers of components, arranged in a hierarchy.
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -68,11 +70,23 @@ public:
         if constexpr (std::is_same_v<T, Transform>) {
             return m_Transform;
         } else {
+            // Asked of the same objects for the same few types every frame: the last answers are kept
+            // (misses too) until a component is added or destroyed, since a failed cast walks the
+            // whole class chain of every component.
+            const std::type_info* type = &typeid(T);
+            for (const Lookup& l : m_Lookups)
+                if (l.Type == type) return static_cast<T*>(const_cast<void*>(l.Found));
+            T* found = nullptr;
             for (const auto& c : m_Components) {
                 if (c->m_Destroyed) continue;
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
             }
-            return nullptr;
+            m_Lookups[m_NextLookup] = {type, found};
+            m_NextLookup = static_cast<std::uint8_t>((m_NextLookup + 1) % kLookups);
+            return found;
         }
     }
     template <class T>
@@ -142,6 +156,17 @@ private:
             child->GetObject()->CollectInChildren<T>(out, includeInactive);
     }
 
+    // What GetComponent found for a type, until the components change (ForgetLookups).
+    struct Lookup {
+        const std::type_info* Type = nullptr;
+        const void* Found = nullptr;
+    };
+    static constexpr std::size_t kLookups = 4;
+    void ForgetLookups() const {
+        m_Lookups = {};
+        m_NextLookup = 0;
+    }
+
     World* m_World;
     std::uint64_t m_Id = 0;
     std::string m_Name;
@@ -158,6 +183,8 @@ private:
     std::shared_ptr<Anchor> m_Anchor;
     Transform* m_Transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_Components;
+    mutable std::array<Lookup, kLookups> m_Lookups{};
+    mutable std::uint8_t m_NextLookup = 0;
 };
 
 template <class T>

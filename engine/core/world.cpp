@@ -22,6 +22,7 @@ World::~World() {
     m_Objects.clear();
     m_Systems.clear();
     m_SystemIndex.clear();
+    m_SystemSlots.clear();
 }
 
 void World::ReportComponentFault(const Component* component, std::string_view callback, const char* what) {
@@ -217,6 +218,7 @@ void World::DestroyComponentNow(Component* c) {
     }
     c->StopAllSequences();  // OnDestroy may have started one
     c->m_Destroyed = true;
+    if (c->m_Object) c->m_Object->ForgetLookups();
     if (c->m_StartQueued) {
         auto it = std::find(m_PendingStart.begin(), m_PendingStart.end(), c);
         if (it != m_PendingStart.end()) *it = nullptr;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -97,6 +99,17 @@ struct AsyncLoad {
 /// (installed by the content loader). It throws when the scene cannot be loaded.
 using SceneBuilder = std::function<std::vector<Object*>(World&, const SceneInfo&)>;
 
+namespace detail {
+// A small number per type, given out on first use, so a world can keep what it found for a type in
+// a plain array instead of hashing the type's name on every look-up.
+std::size_t NewTypeSlot();
+template <class T>
+std::size_t TypeSlot() {
+    static const std::size_t slot = NewTypeSlot();
+    return slot;
+}
+}  // namespace detail
+
 class World {
 public:
     World();
@@ -176,8 +189,17 @@ public:
     // --- Systems ---
     template <class T>
     T* GetSystem() const {
-        auto it = m_SystemIndex.find(std::type_index(typeid(T)));
-        return it == m_SystemIndex.end() ? nullptr : static_cast<T*>(it->second);
+        // Asked many times a frame; systems are only ever added, so an answer (none included) holds
+        // until the next one is.
+        const std::size_t slot = detail::TypeSlot<T>();
+        if (slot >= m_SystemSlots.size()) m_SystemSlots.resize(slot + 1);
+        SystemSlot& kept = m_SystemSlots[slot];
+        if (kept.AddedBefore != m_SystemsAdded) {
+            auto it = m_SystemIndex.find(std::type_index(typeid(T)));
+            kept.System = it == m_SystemIndex.end() ? nullptr : it->second;
+            kept.AddedBefore = m_SystemsAdded;
+        }
+        return static_cast<T*>(kept.System);
     }
     /// Adds a system; its place in the frame comes from its Order(), not from when it is added.
     /// Throws SystemOrderError (and adds nothing) when the order has a cycle or runs it after a
@@ -211,13 +233,20 @@ public:
     /// callback. T must be default-constructible.
     template <class T>
     T& State() {
+        // States are never dropped before their world, so one found stays where it is.
+        const std::size_t index = detail::TypeSlot<T>();
+        if (index < m_StateSlots.size() && m_StateSlots[index]) return *static_cast<T*>(m_StateSlots[index]);
         std::shared_ptr<void>& slot = m_States[std::type_index(typeid(T))];
         if (!slot) slot = std::make_shared<T>();
+        if (index >= m_StateSlots.size()) m_StateSlots.resize(index + 1, nullptr);
+        m_StateSlots[index] = slot.get();
         return *static_cast<T*>(slot.get());
     }
     /// The state of this type, or nullptr when nothing made it yet.
     template <class T>
     T* FindState() const {
+        const std::size_t index = detail::TypeSlot<T>();
+        if (index < m_StateSlots.size() && m_StateSlots[index]) return static_cast<T*>(m_StateSlots[index]);
         auto it = m_States.find(std::type_index(typeid(T)));
         return it == m_States.end() ? nullptr : static_cast<T*>(it->second.get());
     }
@@ -330,6 +359,7 @@ private:
 
     // First, so that it outlives the objects and systems whose teardown may still read it.
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_States;
+    std::vector<void*> m_StateSlots;  // by detail::TypeSlot: the states of m_States already asked for
     std::uint64_t m_LastObjectId = 0;
     GameTime m_Time;
     engine::Random m_Random;
@@ -349,6 +379,13 @@ private:
     std::array<std::vector<WorldSystem*>, kFramePhaseCount> m_Phases;
     bool m_SystemDependenciesChecked = true;
     std::unordered_map<std::type_index, WorldSystem*> m_SystemIndex;
+    // By detail::TypeSlot: what GetSystem found, valid while no system was added since.
+    struct SystemSlot {
+        WorldSystem* System = nullptr;
+        std::uint64_t AddedBefore = ~std::uint64_t{0};
+    };
+    mutable std::vector<SystemSlot> m_SystemSlots;
+    std::uint64_t m_SystemsAdded = 0;
     std::vector<SceneInfo> m_BuildList;
     SceneBuilder m_SceneBuilder;
     std::optional<PendingLoad> m_PendingLoad;

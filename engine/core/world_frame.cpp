@@ -234,6 +234,7 @@ void World::RunDeferred() {
             for (auto it = cs.begin(); it != cs.end(); ++it)
                 if (it->get() == c) {
                     cs.erase(it);
+                    o->ForgetLookups();
                     break;
                 }
         }

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -95,6 +96,11 @@ PhaseLists SortIntoPhases(const std::vector<std::type_index>& types, const std::
 
 }  // namespace
 
+std::size_t detail::NewTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+
 void World::AdoptSystem(std::type_index type, std::unique_ptr<WorldSystem> system) {
     // Sorted with the newcomer before anything changes, so a failed add leaves the world as it was.
     std::vector<std::type_index> types = m_SystemTypes;
@@ -106,6 +112,7 @@ void World::AdoptSystem(std::type_index type, std::unique_ptr<WorldSystem> syste
     m_SystemTypes = std::move(types);
     m_SystemOrders = std::move(orders);
     m_SystemIndex[type] = system.get();
+    ++m_SystemsAdded;
     m_Systems.push_back(std::move(system));
     for (std::size_t p = 0; p < lists.size(); ++p) {
         m_Phases[p].clear();

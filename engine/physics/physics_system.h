@@ -132,6 +132,8 @@ public:
     /// Components in the physics world now.
     std::size_t ColliderCount() const { return m_Colliders.size(); }
     std::size_t BodyCount() const { return m_Bodies.size(); }
+    /// The bodies it simulates (enabled Rigidbodies of active objects), in the order they came.
+    const std::vector<Rigidbody*>& Bodies() const { return m_Bodies; }
 
     SystemOrder Order() const override { return {FramePhase::FixedStep, {}}; }
     /// One physics step of dt [s], then the trigger and collision callbacks.

@@ -33,7 +33,12 @@ void WorldFloor::Run(engine::World& world, float) {
     // Found at the first look of a scene with ground (scene files and generators alike).
     if (!m_Floor) FindFloor(world);
     if (!m_Floor) return;
-    for (engine::Rigidbody* body : world.FindObjectsOfType<engine::Rigidbody>()) {
+    // The bodies the physics moves, not a search of every object: only they can fall. A copy, as
+    // what is put back or removed may change the physics' own list.
+    auto* physics = world.GetSystem<engine::PhysicsSystem>();
+    if (!physics) return;
+    const std::vector<engine::Rigidbody*> bodies = physics->Bodies();
+    for (engine::Rigidbody* body : bodies) {
         engine::Object* o = body->GetObject();
         engine::Transform& t = o->GetTransform();
         if (t.Position().y >= *m_Floor || o->IsDestroyQueued()) continue;

@@ -17,6 +17,8 @@ namespace {
 // Far from the player (its agent's IsFar) a body checks the ground and its headroom once in this
 // many frames [frames].
 constexpr std::int64_t kFarGroundCheckInterval = 4;
+// Near the player, once in this many [frames].
+constexpr std::int64_t kNearGroundCheckInterval = 2;
 // A body within this of where it last asked about its headroom stands in the same spot [m].
 constexpr float kSameHeadroomSpot = 0.005f;
 // A body standing where its agent stands casts its ground ray once in this many frames [frames].
@@ -118,7 +120,6 @@ void GroundLocomotion::CheckGroundStatus() {
     // A grounded walker is carried along the mesh by its agent and cannot leave the ground between
     // checks, so it keeps its last answer for a frame, or for a few far from the player (the checks
     // spread over frames). Anything that throws it (a blow, a car, a web) gives it upward speed first.
-    constexpr std::int64_t kNearGroundCheckInterval = 2;
     const engine::Rigidbody* body = m_Rigidbody.Get();
     if (m_IsGrounded && !(body && body->velocity().y > 0.01f)) {
         if (const engine::NavMeshAgent* agent = m_Agent.Get()) {
@@ -196,15 +197,17 @@ bool GroundLocomotion::HeadroomBlocked() const {
 }
 
 bool GroundLocomotion::HeadroomBlockedNow() {
-    // Far from the player a body asks about the space above its head as seldom as about the ground
-    // under its feet (the same frames), keeping the last answer between; near ones ask every time.
-    // A near body standing where it last asked (a fighter trading blows) keeps that answer as long as a
-    // far one keeps its own: what is above it is the city's still buildings.
+    // A body asks about the space above its head as seldom as about the ground under its feet (the
+    // same frames: every other one near the player, one in four far), keeping the last answer
+    // between; at a walk a frame is 2.5 cm, far less than any overhang it could duck under. A body
+    // standing where it last asked (a fighter trading blows) keeps that answer as long as a far one
+    // keeps its own: what is above it is the city's still buildings.
     const std::int64_t frame = GetWorld().Time().frameCount;
     if (m_HeadroomKnown) {
-        const engine::NavMeshAgent* agent = m_Agent.Get();
-        if (agent && agent->IsFar() && (frame + m_GroundStagger) % kFarGroundCheckInterval != 0)
-            return m_HeadroomBlocked;
+        if (const engine::NavMeshAgent* agent = m_Agent.Get()) {
+            const std::int64_t interval = agent->IsFar() ? kFarGroundCheckInterval : kNearGroundCheckInterval;
+            if ((frame + m_GroundStagger) % interval != 0) return m_HeadroomBlocked;
+        }
         if (frame - m_HeadroomFrame < kFarGroundCheckInterval &&
             (GetTransform().Position() - m_HeadroomAt).SqrMagnitude() <= kSameHeadroomSpot * kSameHeadroomSpot)
             return m_HeadroomBlocked;
