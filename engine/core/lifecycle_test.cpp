@@ -150,6 +150,54 @@ TEST(Lifecycle, WeakHandlesReadMissingAfterDestruction) {
     EXPECT_NE(world.Find("Keep"), nullptr);
 }
 
+namespace {
+struct Part : Component {
+    TETHER_COMPONENT(Part)
+};
+struct Wheel : Part {
+    TETHER_COMPONENT(Wheel)
+};
+template <int N>
+struct Other : Component {
+    TETHER_COMPONENT(Other)
+};
+}  // namespace
+
+// Objects keep their last component answers: every add and removal must show in the next look-up,
+// misses included, for a type and its bases, however many other types were asked for between.
+TEST(Lifecycle, ComponentLookupsFollowAddsAndRemovals) {
+    World world;
+    Object* o = world.CreateObject("Car");
+    auto askOthers = [&] {
+        EXPECT_EQ(o->GetComponent<Other<1>>(), nullptr);
+        EXPECT_EQ(o->GetComponent<Other<2>>(), nullptr);
+        EXPECT_EQ(o->GetComponent<Other<3>>(), nullptr);
+        EXPECT_EQ(o->GetComponent<Other<4>>(), nullptr);
+        EXPECT_EQ(o->GetComponent<Other<5>>(), nullptr);
+    };
+    EXPECT_EQ(o->GetComponent<Part>(), nullptr);
+    EXPECT_EQ(o->GetComponent<Wheel>(), nullptr);
+    Wheel* wheel = o->AddComponent<Wheel>();
+    EXPECT_EQ(o->GetComponent<Part>(), wheel);
+    EXPECT_EQ(o->GetComponent<Wheel>(), wheel);
+    askOthers();
+    EXPECT_EQ(o->GetComponent<Part>(), wheel);
+    const Object* seen = o;
+    EXPECT_EQ(seen->GetComponent<const Wheel>(), wheel);
+
+    Part* part = o->AddComponent<Part>();
+    EXPECT_EQ(o->GetComponent<Part>(), wheel) << "the first one still answers";
+    world.Destroy(wheel);
+    Step(world, 1);
+    EXPECT_EQ(o->GetComponent<Part>(), part);
+    EXPECT_EQ(o->GetComponent<Wheel>(), nullptr);
+    Other<3>* other = o->AddComponent<Other<3>>();
+    EXPECT_EQ(o->GetComponent<Other<3>>(), other);
+    world.DestroyImmediate(o->GetComponent<Part>()->GetObject());
+    Object* fresh = world.CreateObject("Next");
+    EXPECT_EQ(fresh->GetComponent<Part>(), nullptr);
+}
+
 TEST(Lifecycle, MessagesReachDisabledComponentsButNotOtherObjects) {
     std::vector<std::string> journal;
     World world;

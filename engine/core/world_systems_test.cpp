@@ -190,4 +190,29 @@ TEST(FramePhases, AMissingSystemFailsTheNextFrame) {
     EXPECT_EQ(Joined(journal), "P2 P1");
 }
 
+// A look-up answered "none" before a system came, in this world or another, finds it once it is added;
+// each world keeps its own.
+TEST(FramePhases, ASystemAskedForBeforeItIsAddedIsFoundAfter) {
+    World first, second;
+    std::vector<std::string> journal;
+    EXPECT_EQ(first.GetSystem<Probe<1>>(), nullptr);
+    EXPECT_EQ(second.GetSystem<Probe<1>>(), nullptr);
+    auto& mine = first.AddSystem<Probe<1>>(journal, FramePhase::Animate);
+    EXPECT_EQ(first.GetSystem<Probe<1>>(), &mine);
+    EXPECT_EQ(second.GetSystem<Probe<1>>(), nullptr);
+    EXPECT_EQ(first.GetSystem<Probe<2>>(), nullptr);
+    auto& theirs = second.AddSystem<Probe<1>>(journal, FramePhase::Animate);
+    EXPECT_EQ(second.GetSystem<Probe<1>>(), &theirs);
+    EXPECT_EQ(first.GetSystem<Probe<1>>(), &mine);
+
+    struct Tally {
+        int n = 0;
+    };
+    EXPECT_EQ(first.FindState<Tally>(), nullptr);
+    first.State<Tally>().n = 3;
+    EXPECT_EQ(first.FindState<Tally>()->n, 3);
+    EXPECT_EQ(second.FindState<Tally>(), nullptr);
+    EXPECT_EQ(second.State<Tally>().n, 0);
+}
+
 }  // namespace
