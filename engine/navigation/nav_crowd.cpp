@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <DetourCommon.h>
 
@@ -16,6 +17,8 @@ constexpr int kCorridorPolys = 256;  // DetourCrowd's fixed corridor size
 constexpr int kMaxReportedCorners = 256;
 // Polygons a search within a body's reach may visit (a wall's distance within half a metre touches a few).
 constexpr int kNearSearchNodes = 128;
+// Slots a crowd starts with, doubled whenever an agent finds none free (up to MaxAgents).
+constexpr int kFirstCapacity = 256;
 // How far an agent looks for neighbours and walls, in body radii. Reduced agents look less far; far
 // ones keep the full range, as a shorter one refreshes their walls more often and costs more.
 constexpr float kFullLookout = 12.0f;
@@ -40,6 +43,68 @@ void SetAvoidance(dtCrowd& crowd) {
 }
 
 }  // namespace
+
+bool NavCrowd::Impl::Grow() {
+    const int old = Capacity();
+    if (old >= Settings.MaxAgents) return false;
+    const int next = std::min(Settings.MaxAgents, old * 2);
+    std::unique_ptr<dtCrowd, CrowdDeleter> grown(dtAllocCrowd());
+    if (!grown || !grown->init(next, Settings.MaxAgentRadius, Mesh->Mesh.get()))
+        throw NavigationError("navigation crowd: out of memory for " + std::to_string(next) + " agents");
+    SetAvoidance(*grown);
+    for (int f = 0; f < DT_CROWD_MAX_QUERY_FILTER_TYPE; ++f) *grown->getEditableFilter(f) = *Crowd->getFilter(f);
+    // A fresh crowd hands out its first free slot: adding in index order keeps every index, with
+    // stand-ins for the free slots, let go once all are in.
+    std::vector<int> standIns;
+    for (int i = 0; i < old; ++i) {
+        const dtCrowdAgent& was = *Crowd->getAgent(i);
+        const float origin[3] = {0, 0, 0};
+        dtCrowdAgentParams standIn{};
+        standIn.radius = 0.1f;
+        standIn.height = 0.1f;
+        const int index = was.active ? grown->addAgent(was.npos, &was.params) : grown->addAgent(origin, &standIn);
+        if (index != i) throw NavigationError("navigation crowd: could not grow past " + std::to_string(old) + " agents");
+        if (!was.active) {
+            standIns.push_back(i);
+            continue;
+        }
+        dtCrowdAgent& now = *grown->getEditableAgent(i);
+        now.state = was.state;
+        now.partial = was.partial;
+        now.corridor.reset(was.corridor.getFirstPoly(), was.corridor.getPos());
+        if (was.corridor.getPathCount() > 0)
+            now.corridor.setCorridor(was.corridor.getTarget(), was.corridor.getPath(), was.corridor.getPathCount());
+        // Plain arrays behind a private copy: taken over byte for byte, so the walls it steers by stay.
+        std::memcpy(static_cast<void*>(&now.boundary), static_cast<const void*>(&was.boundary), sizeof now.boundary);
+        now.topologyOptTime = was.topologyOptTime;
+        std::copy(std::begin(was.neis), std::end(was.neis), std::begin(now.neis));
+        now.nneis = was.nneis;
+        now.desiredSpeed = was.desiredSpeed;
+        dtVcopy(now.npos, was.npos);
+        dtVcopy(now.disp, was.disp);
+        dtVcopy(now.dvel, was.dvel);
+        dtVcopy(now.nvel, was.nvel);
+        dtVcopy(now.vel, was.vel);
+        std::copy(std::begin(was.cornerVerts), std::end(was.cornerVerts), std::begin(now.cornerVerts));
+        std::copy(std::begin(was.cornerFlags), std::end(was.cornerFlags), std::begin(now.cornerFlags));
+        std::copy(std::begin(was.cornerPolys), std::end(was.cornerPolys), std::begin(now.cornerPolys));
+        now.ncorners = was.ncorners;
+        now.targetState = was.targetState;
+        now.targetRef = was.targetRef;
+        dtVcopy(now.targetPos, was.targetPos);
+        now.targetReplan = was.targetReplan;
+        now.targetReplanTime = was.targetReplanTime;
+        // A search the old crowd's queue was running is asked for again in the new one.
+        now.targetPathqRef = DT_PATHQ_INVALID;
+        if (was.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+            was.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+            now.targetState = DT_CROWDAGENT_TARGET_REQUESTING;
+    }
+    for (int i : standIns) grown->removeAgent(i);
+    Crowd = std::move(grown);
+    Agents.resize(static_cast<size_t>(next));
+    return true;
+}
 
 int NavCrowd::Impl::AcquireFilter(NavAreaMask mask) {
     for (size_t i = 0; i < Filters.size(); ++i)
@@ -145,9 +210,12 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
     m.Settings.MaxPathRequestsPerUpdate = std::max(1, settings.MaxPathRequestsPerUpdate);
     m.Settings.FarUpdateInterval = std::max(1, settings.FarUpdateInterval);
     m.CostVersion = m.Mesh->CostVersion;
+    // DetourCrowd walks every one of its slots several times a step, used or not: it starts small and
+    // grows as agents come, up to MaxAgents.
+    const int capacity = std::min(settings.MaxAgents, kFirstCapacity);
     m.Crowd.reset(dtAllocCrowd());
-    if (!m.Crowd || !m.Crowd->init(settings.MaxAgents, settings.MaxAgentRadius, m.Mesh->Mesh.get()))
-        throw NavigationError("navigation crowd: out of memory for " + std::to_string(settings.MaxAgents) + " agents");
+    if (!m.Crowd || !m.Crowd->init(capacity, settings.MaxAgentRadius, m.Mesh->Mesh.get()))
+        throw NavigationError("navigation crowd: out of memory for " + std::to_string(capacity) + " agents");
     m.Query.reset(dtAllocNavMeshQuery());
     if (!m.Query || dtStatusFailed(m.Query->init(m.Mesh->Mesh.get(), m.Mesh->Settings.MaxSearchNodes)))
         throw NavigationError("navigation crowd: out of memory for the path search");
@@ -155,7 +223,7 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
     if (!m.NearQuery || dtStatusFailed(m.NearQuery->init(m.Mesh->Mesh.get(), kNearSearchNodes)))
         throw NavigationError("navigation crowd: out of memory for the path search");
     SetAvoidance(*m.Crowd);
-    m.Agents.resize(static_cast<size_t>(settings.MaxAgents));
+    m.Agents.resize(static_cast<size_t>(capacity));
     m.PhaseClock.assign(static_cast<size_t>(m.Settings.FarUpdateInterval), 0.0f);
     m.PathBuffer.resize(kCorridorPolys);
     m.CornerBuffer.resize(static_cast<size_t>(kMaxReportedCorners) * 3);
@@ -183,7 +251,8 @@ NavAgentId NavCrowd::AddAgent(const Vector3& position, const NavAgentParams& par
     initial.collisionQueryRange = params.Radius * 12.0f;
     initial.pathOptimizationRange = params.Radius * 30.0f;
     initial.queryFilterType = static_cast<unsigned char>(filter);
-    const int index = m.Crowd->addAgent(pos, &initial);
+    int index = m.Crowd->addAgent(pos, &initial);
+    while (index < 0 && m.Grow()) index = m.Crowd->addAgent(pos, &initial);
     if (index < 0) {
         m.ReleaseFilter(filter);
         throw NavigationError("navigation crowd: full (" + std::to_string(m.Settings.MaxAgents) + " agents)");

@@ -78,6 +78,11 @@ struct NavCrowd::Impl {
     mutable std::vector<float> CornerBuffer;
     std::vector<int> Stepped;
 
+    /// Room for twice the agents (up to Settings.MaxAgents) in a new DetourCrowd that takes over
+    /// every agent under the same index, as it stood. False when already at MaxAgents.
+    bool Grow();
+    int Capacity() const { return static_cast<int>(Agents.size()); }
+
     int AcquireFilter(NavAreaMask mask);
     void ReleaseFilter(int slot);
     void RefreshFilters();

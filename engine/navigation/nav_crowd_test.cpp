@@ -544,3 +544,48 @@ TEST_F(CrowdTest, HandlesAndCapacity) {
     seventeenth.AreaMask = (16u << 8) | 1u;
     EXPECT_THROW(masks.AddAgent({0, 0, 0}, seventeenth), NavigationError);
 }
+
+// A crowd starts with room for a few hundred agents and grows as more come: growing must not
+// change where anyone walks. Two crowds walk the same 200 agents; one is made to grow in the middle
+// (more agents than it had room for, put on and taken off again) and must match the other one that
+// never grew, position for position; and a crowd keeps taking agents up to its MaxAgents.
+TEST_F(CrowdTest, GrowingTheCrowdLeavesEveryWalkAsItWas) {
+    NavCrowdSettings roomy;
+    roomy.MaxAgents = 1000;
+    NavCrowdSettings tight;
+    tight.MaxAgents = 256;
+    NavCrowd grows(*s_Mesh, roomy), stays(*s_Mesh, tight);
+    std::vector<NavAgentId> a, b;
+    for (int i = 0; i < 200; ++i) {
+        const Vector3 at{-26.0f + 2.6f * static_cast<float>(i % 20), 0, -26.0f + 2.6f * static_cast<float>(i / 20)};
+        const Vector3 to{-at.x * 0.8f, 0, -at.z * 0.8f};
+        a.push_back(grows.AddAgent(at, Walker()));
+        b.push_back(stays.AddAgent(at, Walker()));
+        grows.SetDestination(a.back(), to);
+        stays.SetDestination(b.back(), to);
+    }
+    auto step = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            grows.Update(kDt);
+            stays.Update(kDt);
+        }
+    };
+    step(90);
+    std::vector<NavAgentId> extra;
+    for (int i = 0; i < 120; ++i) extra.push_back(grows.AddAgent({25.0f, 0, 25.0f - 0.1f * static_cast<float>(i)}, Walker()));
+    for (NavAgentId id : extra) grows.RemoveAgent(id);
+    step(120);
+    float worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        worst = std::max(worst, Vector3::Distance(grows.Position(a[i]), stays.Position(b[i])));
+        EXPECT_EQ(grows.HasArrived(a[i]), stays.HasArrived(b[i])) << "agent " << i;
+    }
+    EXPECT_LE(worst, 1e-4f) << "an agent walked elsewhere after the crowd grew";
+    const float moved = Vector3::Distance(grows.Position(a[0]), {-26, 0, -26});
+    EXPECT_GT(moved, 3.0f) << "the agents should have been walking";
+
+    for (int i = static_cast<int>(a.size()); i < roomy.MaxAgents; ++i)
+        grows.AddAgent({-26.0f + 0.05f * static_cast<float>(i % 1000), 0, 26.0f}, Walker());
+    EXPECT_EQ(grows.AgentCount(), roomy.MaxAgents);
+    EXPECT_THROW(grows.AddAgent({0, 0, 0}, Walker()), NavigationError);
+}

@@ -357,3 +357,102 @@ TEST(PhysicsQueries, SharedSphereCastsAnswerAsEachCastAlone) {
     const SphereCastQuery tooMany[PhysicsWorld::kMaxSphereCasts + 1] = {};
     EXPECT_THROW(world.SphereCasts({}, {0, 0, 1}, 5, tooMany, answers), std::invalid_argument);
 }
+
+// Casts that can only meet bodies (no collider without a body is on their layers) walk a grid of the
+// bodies instead of the tree: they must answer exactly as the tree does while bodies are moved by
+// code across cells, pushed by the step, made and destroyed, with a body longer than many cells and
+// with casts too long for the grid.
+TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) {
+    enum Layer { Street = 0, Car = 1, Person = 2 };
+    PhysicsWorld world;
+    std::uint32_t state = 4242;
+    auto uniform = [&state](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    ColliderDesc ground = ColliderDesc::Box({}, {300, 1, 300});
+    ground.LocalPosition = {0, -0.5f, 0};
+    world.CreateCollider(ground);
+    std::vector<BodyHandle> bodies;
+    std::vector<std::vector<ColliderHandle>> parts;  // by body, to go with it
+    auto make = [&](int i) {
+        BodyDesc desc;
+        desc.Type = i % 3 ? BodyType::Kinematic : BodyType::Dynamic;
+        desc.UseGravity = false;
+        desc.Position = {uniform(-60, 60), uniform(0.4f, 2.0f), uniform(-60, 60)};
+        desc.Rotation = Quaternion::Euler(0, uniform(0, 360), 0);
+        const BodyHandle body = world.CreateBody(desc);
+        ColliderDesc part = i % 2 ? ColliderDesc::Capsule({}, 0.35f, 1.8f) : ColliderDesc::Box({}, {1.8f, 1.4f, 4.2f});
+        part.Layer = i % 2 ? Person : Car;
+        std::vector<ColliderHandle> mine{world.CreateCollider(part, body)};
+        if (i % 4 == 0) mine.push_back(world.CreateCollider(Placed(ColliderDesc::Box({}, {1.6f, 0.6f, 2.0f}), {0, 0.9f, -0.3f}), body));
+        bodies.push_back(body);
+        parts.push_back(std::move(mine));
+    };
+    for (int i = 0; i < 120; ++i) make(i);
+    BodyDesc longDesc;
+    longDesc.Type = BodyType::Kinematic;
+    longDesc.Position = {0, 1, 10};
+    const BodyHandle train = world.CreateBody(longDesc);
+    ColliderDesc carriage = ColliderDesc::Box({}, {200, 3, 3});
+    carriage.Layer = Car;
+    world.CreateCollider(carriage, train);
+
+    const auto same = [](const std::optional<RaycastHit>& a, const std::optional<RaycastHit>& b) {
+        if (a.has_value() != b.has_value()) return false;
+        if (!a) return true;
+        return a->Collider == b->Collider && std::fabs(a->Distance - b->Distance) <= 1e-5f;
+    };
+    int found = 0, missed = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            // Most casts are aimed at a body from a few metres to a street's length away, so that
+            // one filed in the wrong cells would be missed.
+            Vector3 origin{uniform(-70, 70), uniform(0.5f, 2.0f), uniform(-70, 70)};
+            Vector3 direction{uniform(-1, 1), uniform(-0.1f, 0.1f), uniform(-1, 1)};
+            float length = i % 10 == 0 ? uniform(80, 150) : uniform(5, 30);
+            if (i % 4 != 0) {
+                const Vector3 target = world.GetPosition(bodies[static_cast<std::size_t>(uniform(0, static_cast<float>(bodies.size()) - 0.01f))]);
+                origin = target + Vector3{uniform(-20, 20), uniform(-0.3f, 0.3f), uniform(-20, 20)};
+                direction = target - origin;
+                length = direction.Magnitude() + 3.0f;
+            }
+            const SphereCastQuery queries[2] = {
+                {uniform(0.2f, 0.9f), {1u << Car, false, bodies[static_cast<size_t>(i) % bodies.size()]}},
+                {uniform(0.2f, 1.0f), {1u << Person, false, {}}},
+            };
+            std::optional<RaycastHit> together[2];
+            world.SphereCasts(origin, direction, length, queries, together);
+            for (int q = 0; q < 2; ++q) {
+                const auto alone = world.SphereCast(origin, queries[q].Radius, direction, length, queries[q].Filter);
+                EXPECT_TRUE(same(together[q], alone)) << "round " << round << " cast " << i << " query " << q;
+                (alone ? found : missed) += 1;
+            }
+        }
+        // Between rounds: some bodies jump across the city, some drive a few metres, the step pushes
+        // the dynamic ones, a few go and others come, and the long body slides along.
+        for (std::size_t b = 0; b < bodies.size(); ++b) {
+            const Vector3 at = world.GetPosition(bodies[b]);
+            if (b % 5 == 0)
+                world.SetPose(bodies[b], {uniform(-60, 60), at.y, uniform(-60, 60)}, Quaternion::Euler(0, uniform(0, 360), 0));
+            else if (b % 5 == 1)
+                world.MoveKinematic(bodies[b], at + Vector3{uniform(-9, 9), 0, uniform(-9, 9)}, Quaternion::Identity());
+            else if (b % 5 == 2)
+                world.SetLinearVelocity(bodies[b], {uniform(-20, 20), 0, uniform(-20, 20)});
+        }
+        world.Step(1.0f / 60.0f);
+        for (int k = 0; k < 6; ++k) {
+            const std::size_t gone = static_cast<std::size_t>(uniform(0, static_cast<float>(bodies.size()) - 0.01f));
+            // As a destroyed object takes its colliders along: one left behind without its body
+            // would stand on its layer alone and send these casts through the tree.
+            for (ColliderHandle c : parts[gone]) world.DestroyCollider(c);
+            world.DestroyBody(bodies[gone]);
+            bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(gone));
+            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(gone));
+            make(k);
+        }
+        world.MoveKinematic(train, {uniform(-40, 40), 1, uniform(-40, 40)}, Quaternion::Euler(0, uniform(0, 90), 0));
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_GT(missed, 200);
+}

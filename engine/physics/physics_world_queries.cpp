@@ -415,6 +415,7 @@ void PhysicsWorld::SphereCasts(const Vector3& origin, const Vector3& direction, 
     ExactSphereSweep* walking[kMaxSphereCasts];
     int count = 0;
     float widest = 0.0f;
+    std::uint32_t layers = 0;
     int index[kMaxSphereCasts];
     for (size_t i = 0; i < queries.size(); ++i) {
         const SphereCastQuery& q = queries[i];
@@ -425,12 +426,16 @@ void PhysicsWorld::SphereCasts(const Vector3& origin, const Vector3& direction, 
         walking[count] = &*sweeps[count];
         index[count] = static_cast<int>(i);
         widest = std::max(widest, q.Radius);
+        layers |= q.Filter.LayerMask;
         ++count;
     }
     if (count == 0) return;
     SharedSweepWalk walk(unit, maxDistance, std::span<ExactSphereSweep*>(walking, static_cast<size_t>(count)));
     const btVector3 reach(widest, widest, widest);
-    w.Broadphase->rayTest(from, from + unit * maxDistance, walk, -reach, reach);
+    // Casts that can only meet bodies (a car looking for cars and people) walk the bodies' grid.
+    const btVector3 to = from + unit * maxDistance;
+    if ((layers & w.Broadphase->StandaloneGroups()) != 0 || !w.Broadphase->RayTestBodies(from, to, walk, -reach, reach))
+        w.Broadphase->rayTest(from, to, walk, -reach, reach);
     for (int k = 0; k < count; ++k) {
         const Hit& best = collectors[k]->Best;
         if (best.Collider >= 0) out[static_cast<size_t>(index[k])] = MakeHit(w, best, best.Point, best.Fraction * maxDistance);
