@@ -57,6 +57,14 @@ void AudioMixer::SetSettings(AudioSourceId id, const AudioSourceSettings& settin
     s.MaxDistance = std::max(s.MinDistance, s.MaxDistance);
 }
 
+void AudioMixer::SetPositions(std::span<const std::pair<AudioSourceId, Vector3>> positions) {
+    std::lock_guard lock(m_Mutex);
+    for (const auto& [id, position] : positions) {
+        auto it = m_Sources.find(id);
+        if (it != m_Sources.end()) it->second.Settings.Position = position;
+    }
+}
+
 AudioSourceSettings AudioMixer::Settings(AudioSourceId id) const {
     std::lock_guard lock(m_Mutex);
     auto it = m_Sources.find(id);

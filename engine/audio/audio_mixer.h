@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -61,6 +62,9 @@ public:
     void DestroySource(AudioSourceId id);
     void SetSettings(AudioSourceId id, const AudioSourceSettings& settings);
     AudioSourceSettings Settings(AudioSourceId id) const;
+    /// Where each of these sources now is [m], under one hold of the lock (every moving source,
+    /// every frame); unknown ids are ignored.
+    void SetPositions(std::span<const std::pair<AudioSourceId, Vector3>> positions);
     void SetClip(AudioSourceId id, std::shared_ptr<const AudioClip> clip);
     std::shared_ptr<const AudioClip> Clip(AudioSourceId id) const;
 

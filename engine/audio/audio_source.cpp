@@ -38,14 +38,16 @@ std::shared_ptr<const AudioClip> AudioModule::Resolve(const AudioClipRef& ref) {
 }
 
 void AudioModule::Run(World& world, float) {
-    // Only sources that moved: handing the mixer a position takes its lock.
+    // Only sources that moved, handed to the mixer together: each call would take its lock.
+    m_Moved.clear();
     for (AudioSource* s : m_Spatial) {
         const Vector3 p = s->GetTransform().Position();
         if (s->m_PositionSent && p == s->m_SentPosition) continue;
-        s->m_Source.SetPosition(p);
+        if (s->m_Source.Attached()) m_Moved.emplace_back(s->m_Source.Id(), p);
         s->m_SentPosition = p;
         s->m_PositionSent = true;
     }
+    if (!m_Moved.empty()) m_System.Mixer().SetPositions(m_Moved);
     m_System.Update(world.Time().unscaledDeltaTime);  // sound goes on while the game is paused
 }
 

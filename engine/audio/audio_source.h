@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/world.h"
@@ -58,6 +60,8 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const { return m_Source.IsPlaying(); }
+    /// What the mixer holds for this source (defaults when there is no sound in this world).
+    AudioSourceSettings MixerSettings() const { return m_Source.Settings(); }
     /// Plays clip once at volumeScale × Volume, over whatever already plays; an empty clip is skipped.
     void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1.0f);
     /// Plays clip once at a point of the world (no source needed).
@@ -88,6 +92,7 @@ private:
     friend class AudioSource;
     AudioSystem m_System;
     std::vector<AudioSource*> m_Spatial;
+    std::vector<std::pair<AudioSourceId, Vector3>> m_Moved;  // this frame's, kept for its capacity
 };
 
 }  // namespace engine

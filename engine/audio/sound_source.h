@@ -19,6 +19,8 @@ public:
     SoundSource& operator=(const SoundSource&) = delete;
 
     bool Attached() const { return m_Mixer != nullptr; }
+    /// Its number in the mixer (0 when detached), for calls that handle many sources at once.
+    AudioSourceId Id() const { return m_Mixer ? m_Id : 0; }
 
     void SetClip(std::shared_ptr<const AudioClip> clip);
     std::shared_ptr<const AudioClip> Clip() const;

@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/physics/native_world.h"
@@ -67,6 +68,19 @@ void TetherDynamicsWorld::performDiscreteCollisionDetection() {
                                                    getDispatcher());
 }
 
+void TetherDynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+    // Bullet predicts every body's next pose here only to weigh its travel against the body's
+    // continuous-collision threshold, and the integration predicts it again. Without a threshold on
+    // any body only the bookkeeping is left.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+            return;
+        }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+}
+
 void TetherDynamicsWorld::UpdateMovedBounds() {
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
         btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -81,6 +95,23 @@ namespace {
 // bounds each proxy keeps hold its shape (statics that never moved have them unpadded), and Bullet
 // keeps contact points only up to the pair's breaking threshold apart: bounds further apart than that
 // cannot touch, so skip the narrowphase and drop what points the pair kept, as Bullet's refresh would.
+// A shape's relative breaking threshold comes from its bounding sphere, a chain of virtual calls
+// asked twice for every pair every step. Our shapes never change once built (a reshaped collider
+// or a body's new set of parts gets new ones), so each keeps its answer in its second user index,
+// as the float's bits (-1, a NaN's bits, is the shape's "not yet").
+btScalar BreakingThreshold(const btCollisionShape& shape) {
+    int bits = shape.getUserIndex2();
+    float threshold = 0.0f;
+    if (bits != -1) {
+        std::memcpy(&threshold, &bits, sizeof threshold);
+        return threshold;
+    }
+    threshold = shape.getContactBreakingThreshold(gContactBreakingThreshold);
+    std::memcpy(&bits, &threshold, sizeof bits);
+    if (bits != -1) const_cast<btCollisionShape&>(shape).setUserIndex2(bits);
+    return threshold;
+}
+
 void ExactBoundsNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     const btBroadphaseProxy& a = *pair.m_pProxy0;
     const btBroadphaseProxy& b = *pair.m_pProxy1;
@@ -88,8 +119,7 @@ void ExactBoundsNearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
     const btCollisionShape* shapeB = static_cast<const btCollisionObject*>(b.m_clientObject)->getCollisionShape();
     const btScalar reach =
         dispatcher.getDispatcherFlags() & btCollisionDispatcher::CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD
-            ? btMin(shapeA->getContactBreakingThreshold(gContactBreakingThreshold),
-                    shapeB->getContactBreakingThreshold(gContactBreakingThreshold))
+            ? btMin(BreakingThreshold(*shapeA), BreakingThreshold(*shapeB))
             : gContactBreakingThreshold;
     const btVector3 pad(reach, reach, reach);
     if (TestAabbAgainstAabb2(a.m_aabbMin - pad, a.m_aabbMax + pad, b.m_aabbMin, b.m_aabbMax)) {

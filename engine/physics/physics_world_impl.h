@@ -32,6 +32,7 @@ class TetherDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void performDiscreteCollisionDetection() override;
+    void createPredictiveContacts(btScalar timeStep) override;
     /// Refreshes the bounds of the dynamic bodies the last step moved.
     void UpdateMovedBounds();
     const btAlignedObjectArray<btRigidBody*>& NonStaticBodies() const { return m_nonStaticRigidBodies; }
