@@ -561,6 +561,8 @@ int main(int argc, char** argv) {
     std::printf("  ours answers boxes, spheres and capsules with its own exact tests during the broadphase walk, not\n"
                 "  Bullet's GJK: rays by a slab test and the closed-form cast of a point, sphere casts as a ray against\n"
                 "  the shape grown by the radius, overlaps by the exact distance instead of Bullet's contact pipeline.\n"
+                "  Closest-hit rays and sphere casts short enough find their candidates in a grid of every object's\n"
+                "  bounds (8 m cells) instead of walking Bullet's tree; overlaps and all-hit casts walk the tree.\n"
                 "  The answers are compared query by query with Bullet's and with brute force (every solid near the\n"
                 "  query, exact distances); each difference from Bullet's is listed by its cause\n");
     std::printf("  goal: every components/raw <= 1.15\n");

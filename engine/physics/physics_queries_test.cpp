@@ -358,11 +358,12 @@ TEST(PhysicsQueries, SharedSphereCastsAnswerAsEachCastAlone) {
     EXPECT_THROW(world.SphereCasts({}, {0, 0, 1}, 5, tooMany, answers), std::invalid_argument);
 }
 
-// Casts that can only meet bodies (no collider without a body is on their layers) walk a grid of the
-// bodies instead of the tree: they must answer exactly as the tree does while bodies are moved by
-// code across cells, pushed by the step, made and destroyed, with a body longer than many cells and
-// with casts too long for the grid.
-TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) {
+// Closest-hit casts walk a grid of every object's bounds instead of Bullet's tree when they are short
+// enough; casts that report every hit still walk the tree. The nearest of those must be what the
+// closest-hit casts answer (alone or sharing a walk), while bodies are moved by code across cells,
+// pushed by the step, made and destroyed, beside still boxes, the ground and a body longer than many
+// cells, and for casts too long for the grid.
+TEST(PhysicsQueries, ClosestHitCastsAnswerAsTheTreeWhileBodiesComeMoveAndGo) {
     enum Layer { Street = 0, Car = 1, Person = 2 };
     PhysicsWorld world;
     std::uint32_t state = 4242;
@@ -373,6 +374,12 @@ TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) 
     ColliderDesc ground = ColliderDesc::Box({}, {300, 1, 300});
     ground.LocalPosition = {0, -0.5f, 0};
     world.CreateCollider(ground);
+    for (int i = 0; i < 30; ++i) {  // buildings and parked cars: colliders without bodies
+        ColliderDesc block = ColliderDesc::Box({}, {uniform(2, 20), uniform(1, 12), uniform(2, 20)});
+        block.LocalPosition = {uniform(-70, 70), 0.5f, uniform(-70, 70)};
+        block.Layer = i % 3 ? Street : Car;
+        world.CreateCollider(block);
+    }
     std::vector<BodyHandle> bodies;
     std::vector<std::vector<ColliderHandle>> parts;  // by body, to go with it
     auto make = [&](int i) {
@@ -398,6 +405,12 @@ TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) 
     carriage.Layer = Car;
     world.CreateCollider(carriage, train);
 
+    const auto nearest = [](const std::vector<RaycastHit>& all) {
+        std::optional<RaycastHit> best;
+        for (const RaycastHit& h : all)
+            if (!best || h.Distance < best->Distance) best = h;
+        return best;
+    };
     const auto same = [](const std::optional<RaycastHit>& a, const std::optional<RaycastHit>& b) {
         if (a.has_value() != b.has_value()) return false;
         if (!a) return true;
@@ -407,7 +420,7 @@ TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) 
     for (int round = 0; round < 12; ++round) {
         for (int i = 0; i < 60; ++i) {
             // Most casts are aimed at a body from a few metres to a street's length away, so that
-            // one filed in the wrong cells would be missed.
+            // one filed in the wrong cells would be missed; some look down for the ground.
             Vector3 origin{uniform(-70, 70), uniform(0.5f, 2.0f), uniform(-70, 70)};
             Vector3 direction{uniform(-1, 1), uniform(-0.1f, 0.1f), uniform(-1, 1)};
             float length = i % 10 == 0 ? uniform(80, 150) : uniform(5, 30);
@@ -416,18 +429,27 @@ TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) 
                 origin = target + Vector3{uniform(-20, 20), uniform(-0.3f, 0.3f), uniform(-20, 20)};
                 direction = target - origin;
                 length = direction.Magnitude() + 3.0f;
+            } else if (i % 8 == 0) {
+                direction = {uniform(-0.05f, 0.05f), -1, uniform(-0.05f, 0.05f)};
+                length = uniform(1, 3);
             }
-            const SphereCastQuery queries[2] = {
+            const SphereCastQuery queries[3] = {
                 {uniform(0.2f, 0.9f), {1u << Car, false, bodies[static_cast<size_t>(i) % bodies.size()]}},
                 {uniform(0.2f, 1.0f), {1u << Person, false, {}}},
+                {uniform(0.1f, 0.5f), {kAllLayers, false, {}}},
             };
-            std::optional<RaycastHit> together[2];
+            std::optional<RaycastHit> together[3];
             world.SphereCasts(origin, direction, length, queries, together);
-            for (int q = 0; q < 2; ++q) {
+            for (int q = 0; q < 3; ++q) {
                 const auto alone = world.SphereCast(origin, queries[q].Radius, direction, length, queries[q].Filter);
-                EXPECT_TRUE(same(together[q], alone)) << "round " << round << " cast " << i << " query " << q;
-                (alone ? found : missed) += 1;
+                const auto tree = nearest(world.SphereCastAll(origin, queries[q].Radius, direction, length, queries[q].Filter));
+                EXPECT_TRUE(same(together[q], tree)) << "round " << round << " cast " << i << " query " << q;
+                EXPECT_TRUE(same(alone, tree)) << "round " << round << " cast " << i << " query " << q << " alone";
+                (tree ? found : missed) += 1;
             }
+            const auto ray = world.Raycast(origin, direction, length, queries[2].Filter);
+            EXPECT_TRUE(same(ray, nearest(world.RaycastAll(origin, direction, length, queries[2].Filter))))
+                << "round " << round << " ray " << i;
         }
         // Between rounds: some bodies jump across the city, some drive a few metres, the step pushes
         // the dynamic ones, a few go and others come, and the long body slides along.
@@ -443,8 +465,6 @@ TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) 
         world.Step(1.0f / 60.0f);
         for (int k = 0; k < 6; ++k) {
             const std::size_t gone = static_cast<std::size_t>(uniform(0, static_cast<float>(bodies.size()) - 0.01f));
-            // As a destroyed object takes its colliders along: one left behind without its body
-            // would stand on its layer alone and send these casts through the tree.
             for (ColliderHandle c : parts[gone]) world.DestroyCollider(c);
             world.DestroyBody(bodies[gone]);
             bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(gone));
@@ -453,6 +473,6 @@ TEST(PhysicsQueries, CastsForBodiesOnlyAnswerAsTheTreeWhileBodiesComeMoveAndGo) 
         }
         world.MoveKinematic(train, {uniform(-40, 40), 1, uniform(-40, 40)}, Quaternion::Euler(0, uniform(0, 90), 0));
     }
-    EXPECT_GT(found, 500);
+    EXPECT_GT(found, 1000);
     EXPECT_GT(missed, 200);
 }

@@ -159,7 +159,7 @@ PhysicsWorld::Impl::Impl(const LayerTable& layers) : Layers(layers) {
     Dispatcher = std::make_unique<btCollisionDispatcher>(Config.get());
     Dispatcher->setNearCallback(&ExactBoundsNearCallback);
     detail::UseCapsuleBoxContacts(*Dispatcher, *Config, CapsuleBoxFirst, BoxCapsuleFirst);
-    Broadphase = std::make_unique<detail::BodyBroadphase>();
+    Broadphase = std::make_unique<detail::GridBroadphase>();
     // A moving body's broadphase box reaches half its size ahead, so a walker is re-filed in the
     // tree every few steps instead of every other one; pairs stay exact (ExactBoundsNearCallback).
     Broadphase->setVelocityPrediction(0.5f);

@@ -16,7 +16,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "engine/physics/body_broadphase.h"
+#include "engine/physics/grid_broadphase.h"
 #include "engine/physics/bullet_convert.h"
 #include "engine/physics/capsule_box_contact.h"
 #include "engine/physics/physics_world.h"
@@ -138,7 +138,7 @@ struct PhysicsWorld::Impl {
     detail::CapsuleBoxAlgorithm::CreateFunc CapsuleBoxFirst, BoxCapsuleFirst;  // used by Dispatcher
     std::unique_ptr<btDefaultCollisionConfiguration> Config;
     std::unique_ptr<btCollisionDispatcher> Dispatcher;
-    std::unique_ptr<detail::BodyBroadphase> Broadphase;
+    std::unique_ptr<detail::GridBroadphase> Broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> Solver;
     std::unique_ptr<TetherDynamicsWorld> World;
     PairFilter Filter;

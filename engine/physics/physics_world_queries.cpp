@@ -294,12 +294,18 @@ struct ExactSphereSweep : BroadphaseWalk<btCollisionWorld::ConvexResultCallback>
     }
 };
 
+// Walks the grid where it is short enough (closest-hit casts only: a cast that reports every hit
+// keeps the tree's order), else the tree.
+void Walk(const PhysicsWorld::Impl& w, const btVector3& from, const btVector3& to, btBroadphaseRayCallback& walk,
+          const btVector3& reach, bool grid) {
+    if (!grid || !w.Broadphase->RayTestGrid(from, to, walk, -reach, reach)) w.Broadphase->rayTest(from, to, walk, -reach, reach);
+}
+
 void SweepSphere(const PhysicsWorld::Impl& w, const btVector3& from, const btVector3& unit, float length, float radius,
-                 btCollisionWorld::ConvexResultCallback& result) {
+                 btCollisionWorld::ConvexResultCallback& result, bool grid) {
     w.QuerySphere.setUnscaledRadius(radius);
     ExactSphereSweep walk(w.QuerySphere, from, unit, length, radius, result);
-    const btVector3 reach(radius, radius, radius);
-    w.Broadphase->rayTest(from, from + unit * length, walk, -reach, reach);
+    Walk(w, from, from + unit * length, walk, btVector3(radius, radius, radius), grid);
 }
 
 // One walk for several sweeps along the same ray: the walk is widened by the largest sphere, so it
@@ -357,7 +363,7 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const Vector3& origin, const Vec
     const btVector3 from = ToBt(origin), to = from + unit * maxDistance;
     RayCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr);
     ExactRay walk(from, unit, maxDistance, collector);
-    w.Broadphase->rayTest(from, to, walk);
+    Walk(w, from, to, walk, btVector3(0, 0, 0), true);
     if (collector.Best.Collider < 0) return std::nullopt;
     const float f = collector.Best.Fraction;
     return MakeHit(w, collector.Best, from.lerp(to, f), f * maxDistance);
@@ -393,7 +399,7 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const Vector3& origin, float 
     if (!(radius > 0.0f) || !PrepareCast(direction, maxDistance, unit)) return std::nullopt;
     const btVector3 from = ToBt(origin);
     SweepCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), nullptr, from, radius);
-    SweepSphere(w, from, unit, maxDistance, radius, collector);
+    SweepSphere(w, from, unit, maxDistance, radius, collector, true);
     if (collector.Best.Collider < 0) return std::nullopt;
     return MakeHit(w, collector.Best, collector.Best.Point, collector.Best.Fraction * maxDistance);
 }
@@ -415,7 +421,6 @@ void PhysicsWorld::SphereCasts(const Vector3& origin, const Vector3& direction, 
     ExactSphereSweep* walking[kMaxSphereCasts];
     int count = 0;
     float widest = 0.0f;
-    std::uint32_t layers = 0;
     int index[kMaxSphereCasts];
     for (size_t i = 0; i < queries.size(); ++i) {
         const SphereCastQuery& q = queries[i];
@@ -426,16 +431,12 @@ void PhysicsWorld::SphereCasts(const Vector3& origin, const Vector3& direction, 
         walking[count] = &*sweeps[count];
         index[count] = static_cast<int>(i);
         widest = std::max(widest, q.Radius);
-        layers |= q.Filter.LayerMask;
         ++count;
     }
     if (count == 0) return;
     SharedSweepWalk walk(unit, maxDistance, std::span<ExactSphereSweep*>(walking, static_cast<size_t>(count)));
     const btVector3 reach(widest, widest, widest);
-    // Casts that can only meet bodies (a car looking for cars and people) walk the bodies' grid.
-    const btVector3 to = from + unit * maxDistance;
-    if ((layers & w.Broadphase->StandaloneGroups()) != 0 || !w.Broadphase->RayTestBodies(from, to, walk, -reach, reach))
-        w.Broadphase->rayTest(from, to, walk, -reach, reach);
+    Walk(w, from, from + unit * maxDistance, walk, reach, true);
     for (int k = 0; k < count; ++k) {
         const Hit& best = collectors[k]->Best;
         if (best.Collider >= 0) out[static_cast<size_t>(index[k])] = MakeHit(w, best, best.Point, best.Fraction * maxDistance);
@@ -451,7 +452,7 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vector3& origin, float
     const btVector3 from = ToBt(origin);
     std::vector<Hit> hits;
     SweepCollector collector(w, filter, IgnoreSlot(w, filter.IgnoreBody), &hits, from, radius);
-    SweepSphere(w, from, unit, maxDistance, radius, collector);
+    SweepSphere(w, from, unit, maxDistance, radius, collector, false);
     Deduplicate(hits);
     out.reserve(hits.size());
     for (const Hit& h : hits) out.push_back(MakeHit(w, h, h.Point, h.Fraction * maxDistance));

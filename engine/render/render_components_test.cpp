@@ -205,6 +205,18 @@ TEST(ShapeRenderer, BoundsFollowSizeCentreTurnAndScale) {
     box->Shape = Shape::Capsule;
     box->Size = {1, 3, 1};
     ExpectNear(box->WorldBounds().Extents, {1, 3, 1}, 1e-4f, "capsule: diameter across, height along y");
+    // The bounds are kept between frames: moving the shape, or an object it hangs under, shows at once.
+    box->GetTransform().SetPosition({20, 0, 0});
+    ExpectNear(box->WorldBounds().Center, {20, 2, 0}, 1e-4f, "moved");
+    Object* truck = s.world.CreateObject("Truck");
+    box->GetTransform().SetParent(&truck->GetTransform());
+    truck->GetTransform().SetPosition({0, 0, 5});
+    ExpectNear(box->WorldBounds().Center, {20, 2, 5}, 1e-4f, "carried by its parent");
+    truck->GetTransform().SetLocalScale({1, 2, 1});
+    ExpectNear(box->WorldBounds().Extents, {1, 6, 1}, 1e-4f, "scaled with its parent");
+    box->GetTransform().SetParent(nullptr);
+    truck->GetTransform().SetLocalScale({1, 1, 1});
+    box->GetTransform().SetLocalScale({2, 2, 2});
 
     // Drawing adds the shape and, when asked, its shadow.
     DrawList list;

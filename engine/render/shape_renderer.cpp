@@ -33,6 +33,10 @@ Vector3 ShapeRenderer::WorldCenter() const {
 
 Bounds ShapeRenderer::WorldBounds() const {
     const Transform& t = GetTransform();
+    const std::uint32_t change = t.ChangeCount();
+    if (m_BoundsKnown && change == m_BoundsChange && Shape == m_BoundsShape && Size == m_BoundsSize &&
+        Center == m_BoundsCenter)
+        return m_Bounds;
     const Quaternion q = t.Rotation();
     const Vector3 scale = t.LossyScale();
     const Vector3 h = HalfExtents(Shape, Vector3::Scale(Size, scale));
@@ -40,7 +44,13 @@ Bounds ShapeRenderer::WorldBounds() const {
     const Vector3 ax = q * Vector3{h.x, 0, 0}, ay = q * Vector3{0, h.y, 0}, az = q * Vector3{0, 0, h.z};
     Vector3 e{std::abs(ax.x) + std::abs(ay.x) + std::abs(az.x), std::abs(ax.y) + std::abs(ay.y) + std::abs(az.y),
               std::abs(ax.z) + std::abs(ay.z) + std::abs(az.z)};
-    return {t.Position() + q * Vector3::Scale(Center, scale), e};
+    m_Bounds = {t.Position() + q * Vector3::Scale(Center, scale), e};
+    m_BoundsKnown = true;
+    m_BoundsChange = change;
+    m_BoundsShape = Shape;
+    m_BoundsSize = Size;
+    m_BoundsCenter = Center;
+    return m_Bounds;
 }
 
 bool ShapeRenderer::MergeInto(StaticGeometry& geometry, StaticGeometry::Key key) const {

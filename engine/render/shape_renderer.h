@@ -2,6 +2,8 @@
 // A box, sphere, capsule, cylinder or plane drawn at its object's placement and scale: the
 // city's buildings, roads and props, and anything a level designer blocks out.
 
+#include <cstdint>
+
 #include "engine/render/draw_list.h"
 #include "engine/render/renderable.h"
 #include "engine/render/static_geometry.h"
@@ -43,6 +45,15 @@ public:
     /// Adds what Draw would draw to merged static geometry under key; false (nothing added) when it
     /// cannot be merged: seen through, casting a shadow, or empty.
     bool MergeInto(StaticGeometry& geometry, StaticGeometry::Key key) const;
+
+private:
+    // Asked of every shape every frame while most stand still: the last bounds, kept while the
+    // placement (its change count) and the shape's own fields are as they were.
+    mutable bool m_BoundsKnown = false;
+    mutable std::uint32_t m_BoundsChange = 0;
+    mutable engine::Shape m_BoundsShape = engine::Shape::Box;
+    mutable Vector3 m_BoundsSize, m_BoundsCenter;
+    mutable Bounds m_Bounds;
 };
 
 }  // namespace engine

@@ -1,9 +1,10 @@
 #pragma once
-// Bullet's tree broadphase, which also files every rigid body's bounds in a coarse grid over the
-// ground plane. A look along a street for cars and people (layers that only bodies are on) walks a
-// few grid cells of bodies instead of the whole tree, whose leaves are mostly the city's standalone
-// colliders. Every bounds change goes through setAabb, and every object in or out through
-// createProxy and destroyProxy, so the grid never lags the tree.
+// Bullet's tree broadphase, which also files every object's bounds in a coarse grid over the ground
+// plane. A short cast (a walker's ground ray and headroom sweep, a car's look-ahead along its street)
+// looks at the few objects filed in the cells it crosses instead of walking the whole tree, whose
+// slab test per node cannot skip what the cast does not look for. Every bounds change goes through
+// setAabb, and every object in or out through createProxy and destroyProxy, so the grid never lags
+// the tree.
 
 #include <btBulletCollisionCommon.h>
 
@@ -12,12 +13,13 @@
 
 namespace engine::detail {
 
-class BodyBroadphase final : public btDbvtBroadphase {
+class GridBroadphase final : public btDbvtBroadphase {
 public:
     /// Side of a grid cell [m]: a street look-ahead of 10–25 m covers a few.
     static constexpr float kCell = 8.0f;
-    /// A body spanning more cells than this is kept on one list looked at by every walk.
-    static constexpr int kMaxCells = 16;
+    /// An object spanning more cells than this (the city's ground) is kept on one list that every
+    /// walk looks at; a block or a wall along the city's edge is filed cell by cell.
+    static constexpr int kMaxCells = 128;
     /// A walk over more cells than this goes through the tree instead.
     static constexpr int kMaxWalkCells = 48;
 
@@ -27,13 +29,12 @@ public:
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
 
-    /// The layers (filter groups) some collider without a body is on.
-    std::uint32_t StandaloneGroups() const;
-    /// As rayTest, but over the rigid bodies only: every body whose bounds, widened by [aabbMin,
-    /// aabbMax], the ray meets is handed to the callback (not in the tree's order), until it returns
-    /// false. False, handing over nothing, when the ray is too long for the grid: ask the tree then.
-    bool RayTestBodies(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
-                       const btVector3& aabbMin, const btVector3& aabbMax);
+    /// As rayTest, over the grid: every object whose bounds, widened by [aabbMin, aabbMax], the ray
+    /// meets is handed to the callback (not in the tree's order, so only a tie between two objects
+    /// at the very same distance could end otherwise), until it returns false. False, handing over
+    /// nothing, when the ray crosses too many cells: ask the tree then.
+    bool RayTestGrid(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+                     const btVector3& aabbMin, const btVector3& aabbMax);
 
 private:
     struct Member {
@@ -49,9 +50,6 @@ private:
     std::vector<Member> m_Members;
     std::vector<std::vector<int>> m_Buckets = std::vector<std::vector<int>>(4096);
     std::vector<int> m_Large;
-    std::vector<btBroadphaseProxy*> m_Standalone;
-    mutable std::uint32_t m_StandaloneGroups = 0;
-    mutable bool m_StandaloneDirty = false;
     std::uint32_t m_Stamp = 0;
 };
 

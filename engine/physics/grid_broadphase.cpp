@@ -1,4 +1,4 @@
-#include "engine/physics/body_broadphase.h"
+#include "engine/physics/grid_broadphase.h"
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btAabbUtil2.h>
@@ -9,7 +9,7 @@ namespace engine::detail {
 
 namespace {
 
-// The member a rigid body's object is filed as, kept on the object itself (-1: none).
+// The member an object is filed as, kept on the object itself (-1: none).
 int MemberOf(const btBroadphaseProxy* proxy) {
     return static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex3();
 }
@@ -27,7 +27,7 @@ void EraseValue(std::vector<int>& list, int value) {
 
 }  // namespace
 
-int BodyBroadphase::CellOf(float v) {
+int GridBroadphase::CellOf(float v) {
     // Asked four times on every bounds change: a floor by hand, without a call into the maths
     // library. Far outside any city (or not a number) the cells are clamped: such a body is still
     // filed, only more crowded.
@@ -38,12 +38,12 @@ int BodyBroadphase::CellOf(float v) {
     return i - (c < static_cast<float>(i) ? 1 : 0);
 }
 
-std::size_t BodyBroadphase::Bucket(int x, int z) {
+std::size_t GridBroadphase::Bucket(int x, int z) {
     const auto h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(z) * 19349663u;
     return h & 4095u;
 }
 
-void BodyBroadphase::File(int member, const btVector3& aabbMin, const btVector3& aabbMax) {
+void GridBroadphase::File(int member, const btVector3& aabbMin, const btVector3& aabbMax) {
     Member& m = m_Members[static_cast<std::size_t>(member)];
     const int x0 = CellOf(aabbMin.x()), x1 = CellOf(aabbMax.x());
     const int z0 = CellOf(aabbMin.z()), z1 = CellOf(aabbMax.z());
@@ -61,7 +61,7 @@ void BodyBroadphase::File(int member, const btVector3& aabbMin, const btVector3&
         for (int z = z0; z <= z1; ++z) m_Buckets[Bucket(x, z)].push_back(member);
 }
 
-void BodyBroadphase::Unfile(int member) {
+void GridBroadphase::Unfile(int member) {
     const Member& m = m_Members[static_cast<std::size_t>(member)];
     if (m.X1 < m.X0) {
         EraseValue(m_Large, member);
@@ -71,26 +71,19 @@ void BodyBroadphase::Unfile(int member) {
         for (int z = m.Z0; z <= m.Z1; ++z) EraseValue(m_Buckets[Bucket(x, z)], member);
 }
 
-btBroadphaseProxy* BodyBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+btBroadphaseProxy* GridBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                btDispatcher* dispatcher) {
     btBroadphaseProxy* proxy = btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                                              collisionFilterMask, dispatcher);
-    auto* object = static_cast<btCollisionObject*>(userPtr);
-    if (btRigidBody::upcast(object)) {
-        const int member = static_cast<int>(m_Members.size());
-        m_Members.push_back({proxy});
-        SetMemberOf(proxy, member);
-        File(member, aabbMin, aabbMax);
-    } else {
-        object->setUserIndex3(-1);
-        m_Standalone.push_back(proxy);
-        m_StandaloneDirty = true;
-    }
+    const int member = static_cast<int>(m_Members.size());
+    m_Members.push_back({proxy});
+    SetMemberOf(proxy, member);
+    File(member, aabbMin, aabbMax);
     return proxy;
 }
 
-void BodyBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+void GridBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
     const int member = MemberOf(proxy);
     if (member >= 0 && member < static_cast<int>(m_Members.size()) &&
         m_Members[static_cast<std::size_t>(member)].Proxy == proxy) {
@@ -108,18 +101,11 @@ void BodyBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispat
             m_Members.pop_back();
         }
         SetMemberOf(proxy, -1);
-    } else {
-        auto it = std::find(m_Standalone.begin(), m_Standalone.end(), proxy);
-        if (it != m_Standalone.end()) {
-            *it = m_Standalone.back();
-            m_Standalone.pop_back();
-            m_StandaloneDirty = true;
-        }
     }
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
-void BodyBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                              btDispatcher* dispatcher) {
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
     const int member = MemberOf(proxy);
@@ -134,16 +120,7 @@ void BodyBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
     File(member, aabbMin, aabbMax);
 }
 
-std::uint32_t BodyBroadphase::StandaloneGroups() const {
-    if (m_StandaloneDirty) {
-        m_StandaloneGroups = 0;
-        for (const btBroadphaseProxy* p : m_Standalone) m_StandaloneGroups |= static_cast<std::uint32_t>(p->m_collisionFilterGroup);
-        m_StandaloneDirty = false;
-    }
-    return m_StandaloneGroups;
-}
-
-bool BodyBroadphase::RayTestBodies(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+bool GridBroadphase::RayTestGrid(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                                    const btVector3& aabbMin, const btVector3& aabbMax) {
     btVector3 lo = rayFrom, hi = rayFrom;
     lo.setMin(rayTo);
