@@ -277,6 +277,22 @@ ColliderDesc Placed(ColliderDesc d, Vector3 at, Quaternion turn = Quaternion::Id
     return d;
 }
 
+// The same scene and casts every run: a small linear congruential generator, uniform in [lo, hi).
+struct Draws {
+    std::uint32_t state;
+    float operator()(float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    }
+};
+
+// A flat ground box of this size whose top is at y = 0, as a collider without a body.
+void AddGround(PhysicsWorld& world, float size) {
+    ColliderDesc ground = ColliderDesc::Box({}, {size, 1, size});
+    ground.LocalPosition = {0, -0.5f, 0};
+    world.CreateCollider(ground);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SphereCastShapes,
     ::testing::Values(
@@ -299,14 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PhysicsQueries, SharedSphereCastsAnswerAsEachCastAlone) {
     enum Layer { Street = 0, Car = 1, Person = 2, Zone = 3 };
     PhysicsWorld world;
-    std::uint32_t state = 777;
-    auto uniform = [&state](float lo, float hi) {
-        state = state * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    };
-    ColliderDesc ground = ColliderDesc::Box({}, {80, 1, 80});
-    ground.LocalPosition = {0, -0.5f, 0};
-    world.CreateCollider(ground);
+    Draws uniform{777};
+    AddGround(world, 80);
     std::vector<BodyHandle> bodies;
     for (int i = 0; i < 60; ++i) {
         BodyDesc desc;
@@ -366,14 +376,8 @@ TEST(PhysicsQueries, SharedSphereCastsAnswerAsEachCastAlone) {
 TEST(PhysicsQueries, ClosestHitCastsAnswerAsTheTreeWhileBodiesComeMoveAndGo) {
     enum Layer { Street = 0, Car = 1, Person = 2 };
     PhysicsWorld world;
-    std::uint32_t state = 4242;
-    auto uniform = [&state](float lo, float hi) {
-        state = state * 1664525u + 1013904223u;
-        return lo + (hi - lo) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    };
-    ColliderDesc ground = ColliderDesc::Box({}, {300, 1, 300});
-    ground.LocalPosition = {0, -0.5f, 0};
-    world.CreateCollider(ground);
+    Draws uniform{4242};
+    AddGround(world, 300);
     for (int i = 0; i < 30; ++i) {  // buildings and parked cars: colliders without bodies
         ColliderDesc block = ColliderDesc::Box({}, {uniform(2, 20), uniform(1, 12), uniform(2, 20)});
         block.LocalPosition = {uniform(-70, 70), 0.5f, uniform(-70, 70)};
