@@ -234,7 +234,6 @@ void World::RunDeferred() {
             for (auto it = cs.begin(); it != cs.end(); ++it)
                 if (it->get() == c) {
                     cs.erase(it);
-                    o->ForgetLookups();
                     break;
                 }
         }

@@ -56,12 +56,12 @@ bool NavCrowd::Impl::Grow() {
     // A fresh crowd hands out its first free slot: adding in index order keeps every index, with
     // stand-ins for the free slots, let go once all are in.
     std::vector<int> standIns;
+    const float origin[3] = {0, 0, 0};
+    dtCrowdAgentParams standIn{};
+    standIn.radius = 0.1f;
+    standIn.height = 0.1f;
     for (int i = 0; i < old; ++i) {
         const dtCrowdAgent& was = *Crowd->getAgent(i);
-        const float origin[3] = {0, 0, 0};
-        dtCrowdAgentParams standIn{};
-        standIn.radius = 0.1f;
-        standIn.height = 0.1f;
         const int index = was.active ? grown->addAgent(was.npos, &was.params) : grown->addAgent(origin, &standIn);
         if (index != i) throw NavigationError("navigation crowd: could not grow past " + std::to_string(old) + " agents");
         if (!was.active) {

@@ -1,6 +1,5 @@
 #include "engine/physics/grid_broadphase.h"
 
-#include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btAabbUtil2.h>
 
 #include <algorithm>
@@ -121,7 +120,7 @@ void GridBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin,
 }
 
 bool GridBroadphase::RayTestGrid(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
-                                   const btVector3& aabbMin, const btVector3& aabbMax) {
+                                 const btVector3& aabbMin, const btVector3& aabbMax) {
     btVector3 lo = rayFrom, hi = rayFrom;
     lo.setMin(rayTo);
     hi.setMax(rayTo);
